@@ -1,0 +1,245 @@
+#include "store/DataFileProtocols.h"
+
+#include "store/StoreError.h"
+
+const QString DataFileProtocols::NoEntriesMessage = QStringLiteral("There are no entries on file!");
+
+namespace {
+
+using Outcome = DataFileProtocols::Outcome;
+using CountStatus = RecordStore::CountStatus;
+
+Outcome failed(const QString &message)
+{
+    return {Outcome::Failed, message};
+}
+
+Outcome notRead(const StoreError &error)
+{
+    return failed(error.message() + QStringLiteral(" The records were not read."));
+}
+
+Outcome notSaved(const StoreError &error)
+{
+    return failed(error.message()
+                  + QStringLiteral(" Nothing was saved: reminder_data.rem still holds your records as they were."));
+}
+
+Outcome changedElsewhere()
+{
+    return failed(QStringLiteral("The data file reminder_data.rem was changed by another program after its records "
+                                 "were listed. Nothing was changed. Please choose the record again."));
+}
+
+Outcome unreadableLine(int count)
+{
+    return failed(QStringLiteral("The data file reminder_data.rem holds a line that cannot be read after its first %1 "
+                                 "records. Nothing was saved, so that no record is lost. Please check the file with "
+                                 "a text editor.")
+                      .arg(count));
+}
+
+Outcome fileFull()
+{
+    return failed(QStringLiteral("The data file already holds %1 records, the most it can hold. Please delete a "
+                                 "record before you add another.")
+                      .arg(RecordStore::MaxRecords));
+}
+
+bool endsWithLineEnd(QByteArrayView bytes)
+{
+    return !bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r');
+}
+
+} // namespace
+
+// The read-only guard of one command: lifted at the start, set again at the end, and put back as it was when
+// the command fails, so that a failure leaves the file as it found it.
+class DataFileProtocols::Guard
+{
+public:
+    explicit Guard(RecordStore &store)
+        : m_files(store.files())
+        , m_path(store.dataFilePath())
+    {
+    }
+
+    void unguard()
+    {
+        if (m_files.kind(m_path) != FileLayer::Kind::File)
+            return;
+        m_unguarded = true;
+        m_wasWritable = m_files.isWritable(m_path);
+        m_files.setWritable(m_path, true);
+    }
+
+    void guard()
+    {
+        if (m_files.kind(m_path) == FileLayer::Kind::File)
+            m_files.setWritable(m_path, false);
+    }
+
+    void restore() noexcept
+    {
+        try {
+            if (m_unguarded && !m_wasWritable && m_files.kind(m_path) == FileLayer::Kind::File)
+                m_files.setWritable(m_path, false);
+        } catch (const StoreError &) {
+        }
+    }
+
+private:
+    FileLayer &m_files;
+    QString m_path;
+    bool m_unguarded = false;
+    bool m_wasWritable = false;
+};
+
+DataFileProtocols::Outcome DataFileProtocols::finish(Guard &guard)
+{
+    QStringList warnings = m_store.takeWarnings();
+    try {
+        guard.guard();
+    } catch (const StoreError &error) {
+        warnings.append(error.message());
+    }
+    if (warnings.isEmpty())
+        return {};
+    return {Outcome::Done, QStringLiteral("Your records are safe, but something went wrong at the end: %1")
+                               .arg(warnings.join(QLatin1Char(' ')))};
+}
+
+DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::function<void(int)> &work)
+{
+    Guard guard(m_store);
+    try {
+        if (m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::Missing)
+            return {Outcome::NoEntries, NoEntriesMessage};
+        guard.unguard();
+        const QByteArray bytes = m_store.readDataFile().value_or(QByteArray());
+        qint16 count = 0;
+        if (RecordStore::countIn(bytes, count).status == CountStatus::Damaged)
+            return {Outcome::Damaged, {}};
+        if (m_store.BackupPending) {
+            m_store.writeBackupCopy(bytes);
+            m_store.BackupPending = 0;
+        }
+        // An existing file without records stays writable, as the command found nothing to guard.
+        if (count == 0)
+            return {Outcome::NoEntries, NoEntriesMessage};
+        m_store.RecordTable.resize(count);
+        m_store.loadFrom(bytes);
+        work(count);
+        return finish(guard);
+    } catch (const StoreError &error) {
+        guard.restore();
+        return notRead(error);
+    }
+}
+
+DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const ReminderRecord &picked, bool changes,
+                                                         const std::function<void(qint16 count)> &step)
+{
+    Guard guard(m_store);
+    try {
+        guard.unguard();
+        const auto bytes = m_store.readDataFile();
+        if (!bytes)
+            return changedElsewhere();
+        qint16 count = 0;
+        const auto status = RecordStore::countIn(*bytes, count).status;
+        if (status == CountStatus::Damaged)
+            return {Outcome::Damaged, {}};
+        // A change on a file that cannot be read to its end would drop the records after the unreadable line.
+        if (status == CountStatus::StoppedEarly) {
+            guard.restore();
+            return unreadableLine(count);
+        }
+        m_store.RecordTable.resize(count);
+        m_store.loadFrom(*bytes);
+        if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
+            guard.restore();
+            return changedElsewhere();
+        }
+        step(count);
+        return finish(guard);
+    } catch (const StoreError &error) {
+        guard.restore();
+        return changes ? notSaved(error) : notRead(error);
+    }
+}
+
+DataFileProtocols::Outcome DataFileProtocols::runReloadSequence(int position, const ReminderRecord &picked,
+                                                                const std::function<void()> &fill)
+{
+    return withPicked(position, picked, false, [&](qint16) { fill(); });
+}
+
+DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::function<void()> &assignData)
+{
+    assignData();
+    Guard guard(m_store);
+    try {
+        guard.unguard();
+        // The file as found is checked before anything joins it: damage goes to the recovery untouched, and
+        // records that cannot be read are not buried under the new line.
+        const QByteArray old = m_store.readDataFile().value_or(QByteArray());
+        qint16 oldCount = 0;
+        const auto found = RecordStore::countIn(old, oldCount);
+        if (found.status == CountStatus::Damaged)
+            return {Outcome::Damaged, {}};
+        if (found.status == CountStatus::StoppedEarly) {
+            guard.restore();
+            return unreadableLine(oldCount);
+        }
+        if (oldCount >= RecordStore::MaxRecords) {
+            guard.restore();
+            return fileFull();
+        }
+
+        // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
+        // after the last record would hide the new line from the readers, so they go; a last line written
+        // without its line end gets one.
+        QByteArray appended = old.left(found.endOfRecords);
+        if (found.endOfRecords > 0 && !endsWithLineEnd(appended))
+            appended.append("\r\n");
+        m_store.ScratchRecord.appendLine(appended);
+
+        qint16 count = 0;
+        if (RecordStore::countIn(appended, count).status != CountStatus::Complete || count != oldCount + 1) {
+            guard.restore();
+            return unreadableLine(oldCount);
+        }
+        m_store.RecordTable.resize(count);
+        m_store.loadFrom(appended);
+        m_store.SortRecordsByDate(count);
+        QByteArray sorted;
+        sorted.reserve(appended.size());
+        for (const ReminderRecord &record : m_store.RecordTable)
+            record.appendLine(sorted);
+
+        // The first copy of the run would be replaced by the rotation at once: writing the backup is both.
+        m_store.commitDataFile(sorted, &appended);
+        m_store.BackupPending = 0;
+        return finish(guard);
+    } catch (const StoreError &error) {
+        guard.restore();
+        return notSaved(error);
+    }
+}
+
+DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, const ReminderRecord &shown,
+                                                                 const std::function<void()> &changeArray)
+{
+    return withPicked(position, shown, true, [&](qint16 count) {
+        changeArray();
+        m_store.SortRecordsByDate(count);
+        m_store.SaveRecords(count);
+    });
+}
+
+DataFileProtocols::Outcome DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed)
+{
+    return withPicked(position, listed, true,
+                      [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/RecordStore.h"
+
+#include <QString>
+#include <functional>
+
+// The fixed sequences in which the commands use the data file: the read protocol (listings and the pickers),
+// the reload sequence (a record picked for editing) and the change protocol (add, edit, delete). The windows
+// pass their own steps in; the data file is guarded read-only between commands.
+class DataFileProtocols
+{
+public:
+    explicit DataFileProtocols(RecordStore &store)
+        : m_store(store)
+    {
+    }
+
+    struct Outcome
+    {
+        enum Kind {
+            Done, // `message`, when set, is a warning to show
+            NoEntries, // show "There are no entries on file!"
+            Damaged, // the file ends inside a record: show the recovery message, RestoreBackup, end the program
+            Failed, // nothing was changed; show `message`
+        };
+        Kind kind = Done;
+        QString message;
+    };
+
+    static const QString NoEntriesMessage;
+
+    // Counts and loads RecordTable, makes the first copy of the run if still due, then runs `work` with the
+    // count (fill a list, print).
+    Outcome runReadProtocol(const std::function<void(int count)> &work);
+
+    // Reloads RecordTable and, if entry `position` is still `picked`, runs `fill`. No copy, no rotation.
+    Outcome runReloadSequence(int position, const ReminderRecord &picked, const std::function<void()> &fill);
+
+    // `assignData` fills ScratchRecord; the record joins the file, which is written anew sorted by date, and the
+    // backup becomes the old file with the new record at its end.
+    Outcome runAddTransaction(const std::function<void()> &assignData);
+
+    // If entry `position` is still `shown`, `changeArray` changes it in RecordTable, which is sorted and written.
+    Outcome runEditTransaction(int position, const ReminderRecord &shown, const std::function<void()> &changeArray);
+
+    // If entry `position` is still `listed`, the file is written without it, the order otherwise kept.
+    Outcome runDeleteTransaction(int position, const ReminderRecord &listed);
+
+private:
+    class Guard;
+    // Unguard, count, load, check that entry `position` is still `picked`, run `step`, guard.
+    Outcome withPicked(int position, const ReminderRecord &picked, bool changes,
+                       const std::function<void(qint16 count)> &step);
+    Outcome finish(Guard &guard);
+
+    RecordStore &m_store;
+};

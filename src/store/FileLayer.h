@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The file operations the store is built from. Every failure throws StoreError; the store never half-handles a
+// failure itself. Tests put a double in its place to make each operation fail in turn.
+class FileLayer
+{
+public:
+    virtual ~FileLayer() = default;
+
+    enum class Kind { Missing, File, Other };
+    virtual Kind kind(const QString &path) = 0;
+
+    // The whole file, or nothing when no file of that name exists. A name that exists but cannot be read (a
+    // folder, no rights, an I/O error) throws.
+    virtual std::optional<QByteArray> readFile(const QString &path) = 0;
+
+    // Creates the file, which must not exist yet, writes all of it and flushes it to the disk. False when the
+    // name is taken.
+    virtual bool writeNewFile(const QString &path, const QByteArray &bytes) = 0;
+
+    enum class LinkResult { Linked, NameTaken, NotSupported };
+    virtual LinkResult hardLink(const QString &existing, const QString &newName) = 0;
+
+    // Replaces `to` in one step.
+    virtual void rename(const QString &from, const QString &to) = 0;
+    virtual void remove(const QString &path) = 0;
+
+    // Read-only means no write permission at all; writable gives the owner write permission back.
+    virtual bool isWritable(const QString &path) = 0;
+    virtual void setWritable(const QString &path, bool writable) = 0;
+
+    // Makes the renames in a folder last through a power cut.
+    virtual void syncDirectory(const QString &dir) = 0;
+
+    // Names (not paths) in `dir` that begin with `prefix`.
+    virtual QStringList namesStartingWith(const QString &dir, const QString &prefix) = 0;
+};

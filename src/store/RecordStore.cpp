@@ -1,0 +1,300 @@
+#include "store/RecordStore.h"
+
+#include "store/FieldReader.h"
+#include "store/StoreError.h"
+#include "store/SystemFileLayer.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <utility>
+#include <unistd.h>
+
+const QString RecordStore::DataFileName = QStringLiteral("reminder_data.rem");
+const QString RecordStore::BackupFileName = QStringLiteral("reminder_data.bak");
+const QString RecordStore::DamagedFileName = QStringLiteral("reminder_data.damaged");
+
+namespace {
+
+const QString TemporaryMark = QStringLiteral(".new-");
+
+QByteArray linesOf(const RecordArray &table, int count, int leftOut = 0)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * 82);
+    for (int k = 1; k <= count; ++k) {
+        if (k != leftOut)
+            table(k).appendLine(out);
+    }
+    return out;
+}
+
+int clampedCount(const RecordArray &table, int count)
+{
+    return std::clamp(count, 0, table.count());
+}
+
+} // namespace
+
+RecordStore::RecordStore(const QString &appDir, std::shared_ptr<FileLayer> files)
+    : m_appDir(appDir)
+    , m_files(files ? std::move(files) : std::make_shared<SystemFileLayer>())
+{
+}
+
+QString RecordStore::path(const QString &name) const
+{
+    return QDir(m_appDir).filePath(name);
+}
+
+QString RecordStore::dataFilePath() const
+{
+    return path(DataFileName);
+}
+
+QString RecordStore::backupFilePath() const
+{
+    return path(BackupFileName);
+}
+
+bool RecordStore::FileExistsInAppDir(const QString &name)
+{
+    QString plain = name;
+    while (plain.startsWith(QLatin1Char('\\')) || plain.startsWith(QLatin1Char('/')))
+        plain.remove(0, 1);
+    return !plain.isEmpty() && m_files->kind(path(plain)) == FileLayer::Kind::File;
+}
+
+std::optional<QByteArray> RecordStore::readDataFile()
+{
+    return m_files->readFile(dataFilePath());
+}
+
+RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count)
+{
+    FieldReader reader(bytes);
+    ReminderRecord buffer;
+    CountSummary summary;
+    for (;;) {
+        if (count >= MaxRecords) {
+            summary.status = reader.skipToRecord() == FieldReader::Boundary::EndOfFile ? CountStatus::Complete
+                                                                                        : CountStatus::StoppedEarly;
+            return summary;
+        }
+        switch (reader.readRecord(buffer)) {
+        case FieldReader::RecordResult::Record:
+            ++count;
+            summary.endOfRecords = reader.position();
+            break;
+        case FieldReader::RecordResult::EndOfFile:
+            summary.status = CountStatus::Complete;
+            return summary;
+        case FieldReader::RecordResult::Unreadable:
+            summary.status = CountStatus::StoppedEarly;
+            return summary;
+        case FieldReader::RecordResult::Damaged:
+            summary.status = CountStatus::Damaged;
+            return summary;
+        }
+    }
+}
+
+RecordStore::CountStatus RecordStore::CountRecords(qint16 &count)
+{
+    const auto bytes = readDataFile();
+    if (!bytes)
+        return CountStatus::Complete;
+    return countIn(*bytes, count).status;
+}
+
+void RecordStore::loadFrom(QByteArrayView bytes)
+{
+    FieldReader reader(bytes);
+    for (int k = 1; k <= RecordTable.count(); ++k) {
+        if (reader.readRecord(RecordTable(k)) != FieldReader::RecordResult::Record)
+            return;
+    }
+}
+
+void RecordStore::LoadRecords()
+{
+    if (const auto bytes = readDataFile())
+        loadFrom(*bytes);
+}
+
+void RecordStore::SortRecordsByDate(qint16 count)
+{
+    const auto first = RecordTable.begin();
+    std::stable_sort(first, first + clampedCount(RecordTable, count),
+                     [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
+}
+
+void RecordStore::SaveRecords(qint16 count)
+{
+    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, count)));
+}
+
+void RecordStore::SaveAllButOne(qint16 intListBoxIndex, qint16 index)
+{
+    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, index), intListBoxIndex));
+}
+
+QString RecordStore::temporaryNameFor(const QString &name)
+{
+    return path(name + TemporaryMark + QString::number(::getpid()) + QLatin1Char('-')
+                + QString::number(++m_temporaryCounter));
+}
+
+QString RecordStore::writeTemporary(const QString &forName, const QByteArray &bytes)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = temporaryNameFor(forName);
+        if (m_files->writeNewFile(name, bytes))
+            return name;
+    }
+    throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(forName));
+}
+
+void RecordStore::removeTemporaryFiles()
+{
+    for (const QString &name : {DataFileName, BackupFileName}) {
+        for (const QString &left : m_files->namesStartingWith(m_appDir, name + TemporaryMark))
+            m_files->remove(path(left));
+    }
+}
+
+void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &newBackupFile)
+{
+    const QString data = dataFilePath();
+    QString backupSource = newBackupFile;
+    bool madeBackupSource = false;
+    if (backupSource.isEmpty() && m_files->kind(data) == FileLayer::Kind::File) {
+        // A second name for the old data file, so the backup name never stands empty.
+        for (int attempt = 0; attempt < 100 && backupSource.isEmpty(); ++attempt) {
+            const QString name = temporaryNameFor(BackupFileName);
+            switch (m_files->hardLink(data, name)) {
+            case FileLayer::LinkResult::Linked:
+                backupSource = name;
+                break;
+            case FileLayer::LinkResult::NameTaken:
+                break;
+            case FileLayer::LinkResult::NotSupported:
+                backupSource = writeTemporary(BackupFileName, readDataFile().value_or(QByteArray()));
+                break;
+            }
+        }
+        madeBackupSource = true;
+    }
+    if (!backupSource.isEmpty()) {
+        try {
+            m_files->rename(backupSource, backupFilePath());
+        } catch (...) {
+            if (madeBackupSource)
+                m_files->remove(backupSource);
+            throw;
+        }
+    }
+    m_files->rename(newDataFile, data);
+
+    // Both names are in place: a failure from here on loses nothing, so it is a warning, not a failure.
+    try {
+        m_files->syncDirectory(m_appDir);
+        if (m_files->kind(backupFilePath()) == FileLayer::Kind::File)
+            m_files->setWritable(backupFilePath(), true);
+    } catch (const StoreError &error) {
+        m_warnings.append(error.message());
+    }
+}
+
+void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup)
+{
+    removeTemporaryFiles();
+    QString dataTemporary;
+    QString backupTemporary;
+    try {
+        dataTemporary = writeTemporary(DataFileName, newData);
+        if (newBackup)
+            backupTemporary = writeTemporary(BackupFileName, *newBackup);
+        ReplaceDataFile(dataTemporary, backupTemporary);
+    } catch (...) {
+        // Whatever was renamed into place is gone from these names; the rest is removed.
+        for (const QString &left : {dataTemporary, backupTemporary}) {
+            try {
+                if (!left.isEmpty())
+                    m_files->remove(left);
+            } catch (const StoreError &) {
+            }
+        }
+        throw;
+    }
+}
+
+void RecordStore::writeBackupCopy(const QByteArray &bytes)
+{
+    removeTemporaryFiles();
+    const QString temporary = writeTemporary(BackupFileName, bytes);
+    try {
+        m_files->rename(temporary, backupFilePath());
+    } catch (...) {
+        m_files->remove(temporary);
+        throw;
+    }
+    try {
+        m_files->syncDirectory(m_appDir);
+    } catch (const StoreError &error) {
+        m_warnings.append(error.message());
+    }
+}
+
+RecordStore::Recovery RecordStore::RestoreBackup()
+{
+    Recovery recovery;
+    if (!FileExistsInAppDir(BackupFileName))
+        return recovery;
+
+    // The damaged file may hold records the backup lacks: keep it under a name no earlier one has.
+    if (FileExistsInAppDir(DataFileName)) {
+        for (int n = 1; n < 10000 && recovery.damagedCopy.isEmpty(); ++n) {
+            const QString name = n == 1 ? DamagedFileName : DamagedFileName + QLatin1Char('.') + QString::number(n);
+            switch (m_files->hardLink(dataFilePath(), path(name))) {
+            case FileLayer::LinkResult::Linked:
+                recovery.damagedCopy = name;
+                break;
+            case FileLayer::LinkResult::NameTaken:
+                break;
+            case FileLayer::LinkResult::NotSupported:
+                if (m_files->writeNewFile(path(name), readDataFile().value_or(QByteArray())))
+                    recovery.damagedCopy = name;
+                break;
+            }
+        }
+        if (recovery.damagedCopy.isEmpty())
+            throw StoreError(QStringLiteral("Cannot find a free name to keep the damaged %1.").arg(DataFileName));
+    }
+    m_files->rename(backupFilePath(), dataFilePath());
+    try {
+        m_files->syncDirectory(m_appDir);
+    } catch (const StoreError &error) {
+        m_warnings.append(error.message());
+    }
+    recovery.restored = true;
+    return recovery;
+}
+
+QStringList RecordStore::takeWarnings()
+{
+    return std::exchange(m_warnings, {});
+}
+
+QString RecordStore::damagedFileMessage()
+{
+    if (FileExistsInAppDir(BackupFileName))
+        return QStringLiteral(
+            "You have a corrupt data file!  No need to worry. I will use the back up file reminder_data.bak and copy "
+            "it to reminder_data.rem. Please restart the Editor and 'Print to the screen all records,' and check to "
+            "see if you need to reenter any records that might have been lost from a previous editing session.");
+    return QStringLiteral(
+        "You have a corrupt data file!  There is no back up file reminder_data.bak to replace it, so nothing was "
+        "restored and reminder_data.rem stays as it is. The Editor will close now. Please check reminder_data.rem "
+        "with a text editor, or move it away and reenter your records.");
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "store/FileLayer.h"
+#include "store/RecordArray.h"
+#include "store/ReminderRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The records of the data file and every operation on the data file and its backup. Everything takes the
+// program's folder as given, so tests work in a temporary folder. The protocols that order these operations
+// for the windows are in DataFileProtocols.
+class RecordStore
+{
+public:
+    static constexpr qint16 MaxRecords = 32767;
+    static const QString DataFileName; // "reminder_data.rem", read by the reminder program too
+    static const QString BackupFileName; // "reminder_data.bak"
+    static const QString DamagedFileName; // "reminder_data.damaged", then ".2", ".3", ...
+
+    // The file layer defaults to the real file system.
+    explicit RecordStore(const QString &appDir, std::shared_ptr<FileLayer> files = {});
+
+    // The program-wide values: true is -1, false 0.
+    RecordArray RecordTable;
+    ReminderRecord ScratchRecord;
+    ReminderRecord SwapRecord;
+    qint16 BackupPending = 0;
+
+    enum class CountStatus {
+        Complete, // every byte read: records and nothing but blanks after them
+        StoppedEarly, // a field that cannot be read, or more records than a count can hold
+        Damaged, // the file ends inside a record
+    };
+    struct CountSummary
+    {
+        CountStatus status = CountStatus::Complete;
+        qsizetype endOfRecords = 0; // the byte after the last complete record and its line end
+    };
+
+    // Adds the complete records to `count`; a missing file leaves it as it was. Throws StoreError when the
+    // file exists but cannot be read.
+    CountStatus CountRecords(qint16 &count);
+    // Fills RecordTable, which the caller has sized to the count of the same file.
+    void LoadRecords();
+    // Writes RecordTable(1..count) as the new data file; the old one becomes the backup (see ReplaceDataFile).
+    void SaveRecords(qint16 count);
+    // Writes every record of RecordTable(1..index) but entry intListBoxIndex, unsorted, the same way.
+    void SaveAllButOne(qint16 intListBoxIndex, qint16 index);
+    // Stable ascending order of the day of the year.
+    void SortRecordsByDate(qint16 count);
+    // `name` is a file name with or without a leading backslash; a folder of that name does not count.
+    bool FileExistsInAppDir(const QString &name);
+    // The rotation: the written and flushed `newDataFile` takes the data file's name and the old data file
+    // the backup's (or `newBackupFile` does, when given), each name holding a complete file at every moment.
+    void ReplaceDataFile(const QString &newDataFile, const QString &newBackupFile = {});
+
+    struct Recovery
+    {
+        bool restored = false;
+        QString damagedCopy; // where the damaged file was kept, when it was
+    };
+    // Keeps the damaged data file under a name of its own, then puts the backup in its place.
+    Recovery RestoreBackup();
+    // The recovery's message, true to whether a backup exists to restore.
+    QString damagedFileMessage();
+
+    // Building blocks of the protocols, which read the file once and count and load from the same bytes.
+    std::optional<QByteArray> readDataFile();
+    static CountSummary countIn(QByteArrayView bytes, qint16 &count);
+    void loadFrom(QByteArrayView bytes);
+    // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given.
+    void commitDataFile(const QByteArray &newData, const QByteArray *newBackup = nullptr);
+    // The first copy of a run: `bytes` (the data file's) become the backup in one step.
+    void writeBackupCopy(const QByteArray &bytes);
+    // What went wrong after a write was complete (a folder that could not be flushed, say): nothing is lost,
+    // but the user should hear of it.
+    QStringList takeWarnings();
+    // Leftovers of an interrupted write go before a new one starts.
+    void removeTemporaryFiles();
+
+    QString appDir() const { return m_appDir; }
+    QString dataFilePath() const;
+    QString backupFilePath() const;
+    FileLayer &files() { return *m_files; }
+
+private:
+    QString path(const QString &name) const;
+    QString writeTemporary(const QString &forName, const QByteArray &bytes);
+    QString temporaryNameFor(const QString &name);
+
+    QString m_appDir;
+    std::shared_ptr<FileLayer> m_files;
+    int m_temporaryCounter = 0;
+    QStringList m_warnings;
+};

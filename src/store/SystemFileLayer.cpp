@@ -1,0 +1,145 @@
+#include "store/SystemFileLayer.h"
+
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw StoreError(QStringLiteral("%1 %2: %3.").arg(what, fileName(path), reason));
+}
+
+[[noreturn]] void failErrno(const QString &what, const QString &path, int error)
+{
+    fail(what, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+} // namespace
+
+FileLayer::Kind SystemFileLayer::kind(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Other;
+    return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+}
+
+std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
+{
+    const Kind found = kind(path);
+    if (found == Kind::Missing)
+        return std::nullopt;
+    if (found == Kind::Other)
+        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a plain file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot open"), path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Cannot read"), path, file.errorString());
+    return bytes;
+}
+
+bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (kind(path) != Kind::Missing)
+            return false;
+        fail(QStringLiteral("Cannot create"), path, file.errorString());
+    }
+    // A full disk shows up at write, flush or fsync depending on the file system: check all three.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const int syncError = written && ::fsync(file.handle()) != 0 ? errno : 0;
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || syncError != 0) {
+        QFile::remove(path);
+        if (syncError != 0)
+            failErrno(QStringLiteral("Cannot write"), path, syncError);
+        fail(QStringLiteral("Cannot write"), path, reason);
+    }
+    return true;
+}
+
+FileLayer::LinkResult SystemFileLayer::hardLink(const QString &existing, const QString &newName)
+{
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0)
+        return LinkResult::Linked;
+    switch (errno) {
+    case EEXIST:
+        return LinkResult::NameTaken;
+    case EPERM:
+    case EXDEV:
+    case EMLINK:
+    case EOPNOTSUPP:
+        return LinkResult::NotSupported;
+    default:
+        failErrno(QStringLiteral("Cannot link"), existing, errno);
+    }
+}
+
+void SystemFileLayer::rename(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("Cannot rename"), from,
+             QStringLiteral("%1 (to %2)").arg(QString::fromLocal8Bit(std::strerror(errno)), fileName(to)));
+}
+
+void SystemFileLayer::remove(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        failErrno(QStringLiteral("Cannot delete"), path, errno);
+}
+
+bool SystemFileLayer::isWritable(const QString &path)
+{
+    const auto permissions = QFile::permissions(path);
+    return permissions & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+void SystemFileLayer::setWritable(const QString &path, bool writable)
+{
+    auto permissions = QFile::permissions(path);
+    if (writable)
+        permissions |= QFileDevice::WriteOwner;
+    else
+        permissions &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup
+                         | QFileDevice::WriteOther);
+    if (!QFile::setPermissions(path, permissions))
+        fail(QStringLiteral("Cannot change the permissions of"), path, QStringLiteral("permission denied"));
+}
+
+void SystemFileLayer::syncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failErrno(QStringLiteral("Cannot open the folder of"), dir, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; the renames are done all the same.
+    if (result != 0 && error != EINVAL && error != ENOTSUP)
+        failErrno(QStringLiteral("Cannot flush the folder of"), dir, error);
+}
+
+QStringList SystemFileLayer::namesStartingWith(const QString &dir, const QString &prefix)
+{
+    return QDir(dir).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "store/FileLayer.h"
+
+// The file layer on the real file system (POSIX: hard links, rename(2), fsync).
+class SystemFileLayer : public FileLayer
+{
+public:
+    Kind kind(const QString &path) override;
+    std::optional<QByteArray> readFile(const QString &path) override;
+    bool writeNewFile(const QString &path, const QByteArray &bytes) override;
+    LinkResult hardLink(const QString &existing, const QString &newName) override;
+    void rename(const QString &from, const QString &to) override;
+    void remove(const QString &path) override;
+    bool isWritable(const QString &path) override;
+    void setWritable(const QString &path, bool writable) override;
+    void syncDirectory(const QString &dir) override;
+    QStringList namesStartingWith(const QString &dir, const QString &prefix) override;
+};

@@ -1,0 +1,295 @@
+#include "StoreTestSupport.h"
+
+#include "store/DataFileProtocols.h"
+
+#include <QDir>
+
+namespace {
+
+using Outcome = DataFileProtocols::Outcome;
+
+const ReminderRecord Jan = makeRecord("Jan", 1, 10, 1980);
+const ReminderRecord May = makeRecord("May", 5, 5, 1950, "Party", 0, false);
+const ReminderRecord Dec = makeRecord("Dec", 12, 24);
+
+class Protocols : public StoreFolder
+{
+protected:
+    Outcome add(const ReminderRecord &record)
+    {
+        return protocols.runAddTransaction([&] { store.ScratchRecord = record; });
+    }
+    Outcome list(std::vector<ReminderRecord> *seen = nullptr)
+    {
+        return protocols.runReadProtocol([&](int count) {
+            listedCount = count;
+            if (seen)
+                seen->assign(store.RecordTable.begin(), store.RecordTable.end());
+        });
+    }
+    Outcome edit(int position, const ReminderRecord &shown, const ReminderRecord &now)
+    {
+        return protocols.runEditTransaction(position, shown, [&] { store.RecordTable(position) = now; });
+    }
+
+    DataFileProtocols protocols{store};
+    int listedCount = -1;
+};
+
+TEST_F(Protocols, FirstListingCopiesTheFileOnceAndGuardsIt)
+{
+    writeGuardedData(linesOf({Jan, May, Dec}));
+    std::vector<ReminderRecord> seen;
+    EXPECT_EQ(list(&seen).kind, Outcome::Done);
+    EXPECT_EQ(seen, (std::vector{Jan, May, Dec}));
+    EXPECT_EQ(readBytes(backup()), readBytes(data()));
+    EXPECT_EQ(store.BackupPending, 0);
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isWritable(backup()));
+
+    // The second command of the run makes no copy.
+    writeBytes(backup(), "older");
+    EXPECT_EQ(list().kind, Outcome::Done);
+    EXPECT_EQ(readBytes(backup()), QByteArray("older"));
+}
+
+TEST_F(Protocols, NoEntriesWithoutAFileCreatesNothing)
+{
+    const Outcome outcome = list();
+    EXPECT_EQ(outcome.kind, Outcome::NoEntries);
+    EXPECT_EQ(outcome.message, QStringLiteral("There are no entries on file!"));
+    EXPECT_EQ(listedCount, -1);
+    EXPECT_TRUE(folderNames().isEmpty());
+    EXPECT_EQ(store.BackupPending, -1);
+}
+
+TEST_F(Protocols, NoEntriesInAnEmptyFileLeavesItWritable)
+{
+    writeGuardedData({});
+    EXPECT_EQ(list().kind, Outcome::NoEntries);
+    EXPECT_TRUE(isWritable(data()));
+    EXPECT_EQ(listedCount, -1);
+}
+
+TEST_F(Protocols, AFolderInPlaceOfTheFileIsAFailureNotNoEntries)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(RecordStore::DataFileName));
+    const Outcome outcome = list();
+    EXPECT_EQ(outcome.kind, Outcome::Failed);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("reminder_data.rem"))) << outcome.message.toStdString();
+    EXPECT_EQ(add(Jan).kind, Outcome::Failed);
+    EXPECT_EQ(folderNames(), QStringList());
+}
+
+TEST_F(Protocols, FirstAddWithoutAFileWritesTheRecordToBothFiles)
+{
+    EXPECT_EQ(add(May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), May.toLine());
+    EXPECT_EQ(readBytes(backup()), May.toLine());
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isWritable(backup()));
+    EXPECT_EQ(store.BackupPending, 0);
+    EXPECT_EQ(folderNames(), (QStringList{RecordStore::BackupFileName, RecordStore::DataFileName}));
+}
+
+TEST_F(Protocols, AddSortsTheFileAndTheBackupHoldsItUnsortedWithTheNewRecordLast)
+{
+    const auto sameDay = makeRecord("Also May", 5, 5, 2001);
+    writeGuardedData(linesOf({Jan, May, Dec}));
+    EXPECT_EQ(add(sameDay).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May, sameDay, Dec}));
+    EXPECT_EQ(readBytes(backup()), linesOf({Jan, May, Dec, sameDay}));
+    EXPECT_FALSE(isWritable(data()));
+
+    // Later adds rotate: the backup is the file as it was after the append.
+    EXPECT_EQ(add(makeRecord("Feb", 2, 2)).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(backup()), linesOf({Jan, May, sameDay, Dec, makeRecord("Feb", 2, 2)}));
+}
+
+TEST_F(Protocols, AddGivesALastLineWithoutItsLineEndOneAndDropsTrailingBlanks)
+{
+    writeGuardedData(linesOf({Jan, Dec}).chopped(2));
+    EXPECT_EQ(add(May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(backup()), linesOf({Jan, Dec, May}));
+
+    writeGuardedData(linesOf({Jan}) + "\r\n  \r\n\x1a");
+    EXPECT_EQ(add(May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(backup()), linesOf({Jan, May}));
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
+}
+
+TEST_F(Protocols, AddRefusesAFileThatCannotBeReadToItsEnd)
+{
+    const QByteArray file = linesOf({Jan}) + "\"Bad\",99999,1,0,\"x\",-1,#TRUE#\r\n" + linesOf({Dec});
+    writeGuardedData(file);
+    writeBytes(backup(), "old backup");
+    const Outcome outcome = add(May);
+    EXPECT_EQ(outcome.kind, Outcome::Failed);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("cannot be read"))) << outcome.message.toStdString();
+    EXPECT_EQ(readBytes(data()), file);
+    EXPECT_EQ(readBytes(backup()), QByteArray("old backup"));
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_EQ(store.BackupPending, -1);
+}
+
+TEST_F(Protocols, AddRefusesAFullFile)
+{
+    QByteArray full;
+    for (int i = 0; i < RecordStore::MaxRecords; ++i)
+        Jan.appendLine(full);
+    writeGuardedData(full);
+    const Outcome outcome = add(May);
+    EXPECT_EQ(outcome.kind, Outcome::Failed);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("32767"))) << outcome.message.toStdString();
+    EXPECT_EQ(readBytes(data()).size(), full.size());
+    EXPECT_FALSE(QFile::exists(backup()));
+}
+
+TEST_F(Protocols, DamageIsReportedBeforeAnythingIsWritten)
+{
+    const QByteArray damaged = linesOf({Jan}) + "\"Cut\",3,4\r\n";
+    writeGuardedData(damaged);
+    EXPECT_EQ(add(May).kind, Outcome::Damaged);
+    EXPECT_EQ(readBytes(data()), damaged);
+    EXPECT_FALSE(QFile::exists(backup()));
+    EXPECT_EQ(list().kind, Outcome::Damaged);
+    EXPECT_EQ(edit(1, Jan, May).kind, Outcome::Damaged);
+    EXPECT_EQ(protocols.runDeleteTransaction(1, Jan).kind, Outcome::Damaged);
+    EXPECT_EQ(readBytes(data()), damaged);
+    EXPECT_EQ(listedCount, -1);
+}
+
+TEST_F(Protocols, EditMovesTheRecordInDateOrderAndKeepsTheFileBeforeAsBackup)
+{
+    const QByteArray before = linesOf({Jan, May, Dec});
+    writeGuardedData(before);
+    const auto moved = makeRecord("Jan", 11, 1, 1980);
+    EXPECT_EQ(edit(1, Jan, moved).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), linesOf({May, moved, Dec}));
+    EXPECT_EQ(readBytes(backup()), before);
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isWritable(backup()));
+}
+
+TEST_F(Protocols, EditWithoutChangeRewritesOurFileUnchanged)
+{
+    const QByteArray before = linesOf({Jan, May, Dec});
+    writeGuardedData(before);
+    EXPECT_EQ(edit(2, May, May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), before);
+    EXPECT_EQ(readBytes(backup()), before);
+}
+
+TEST_F(Protocols, TheClickedPositionIsTheOneChangedWhenNamesRepeat)
+{
+    const auto first = makeRecord("Twin", 4, 1), second = makeRecord("Twin", 4, 1, 0, "Other");
+    writeGuardedData(linesOf({first, second}));
+    EXPECT_EQ(edit(2, second, makeRecord("Twin", 4, 1, 0, "Changed")).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), linesOf({first, makeRecord("Twin", 4, 1, 0, "Changed")}));
+
+    writeGuardedData(linesOf({first, first}));
+    EXPECT_EQ(protocols.runDeleteTransaction(2, first).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), linesOf({first}));
+}
+
+TEST_F(Protocols, DeleteKeepsTheOrderAndTheOnlyRecordLeavesAnEmptyGuardedFile)
+{
+    const QByteArray before = linesOf({Jan, May, Dec});
+    writeGuardedData(before);
+    EXPECT_EQ(protocols.runDeleteTransaction(2, May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, Dec}));
+    EXPECT_EQ(readBytes(backup()), before);
+
+    writeGuardedData(linesOf({Dec}));
+    EXPECT_EQ(protocols.runDeleteTransaction(1, Dec).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(data()), QByteArray());
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_EQ(list().kind, Outcome::NoEntries);
+    EXPECT_TRUE(isWritable(data()));
+}
+
+TEST_F(Protocols, ChangesRefuseWhenAnotherProgramChangedThePickedRecord)
+{
+    const QByteArray file = linesOf({Jan, May});
+    struct Pick
+    {
+        int position;
+        ReminderRecord record;
+    };
+    for (const Pick &pick : {Pick{3, Dec}, Pick{2, Jan}, Pick{0, Jan}}) {
+        writeGuardedData(file);
+        for (const Outcome &outcome :
+             {edit(pick.position, pick.record, Dec), protocols.runDeleteTransaction(pick.position, pick.record),
+              protocols.runReloadSequence(pick.position, pick.record, [] { FAIL() << "filled"; })}) {
+            EXPECT_EQ(outcome.kind, Outcome::Failed);
+            EXPECT_TRUE(outcome.message.contains(QStringLiteral("changed by another program")));
+        }
+        EXPECT_EQ(readBytes(data()), file);
+        EXPECT_FALSE(isWritable(data()));
+        EXPECT_FALSE(QFile::exists(backup()));
+    }
+}
+
+TEST_F(Protocols, ReloadFillsFromTheFileAndMakesNoCopy)
+{
+    writeGuardedData(linesOf({Jan, May}));
+    ReminderRecord filled;
+    EXPECT_EQ(protocols.runReloadSequence(2, May, [&] { filled = store.RecordTable(2); }).kind, Outcome::Done);
+    EXPECT_EQ(filled, May);
+    EXPECT_FALSE(QFile::exists(backup()));
+    EXPECT_EQ(store.BackupPending, -1);
+    EXPECT_FALSE(isWritable(data()));
+}
+
+TEST_F(Protocols, LeftoversOfAnInterruptedWriteAreRemovedByTheNextChange)
+{
+    writeGuardedData(linesOf({Jan}));
+    writeBytes(data() + ".new-1-1", "half a fi");
+    writeBytes(backup() + ".new-1-2", "half a ba");
+    EXPECT_EQ(add(May).kind, Outcome::Done);
+    EXPECT_EQ(folderNames(), (QStringList{RecordStore::BackupFileName, RecordStore::DataFileName}));
+}
+
+class Recovery : public StoreFolder
+{
+};
+
+TEST_F(Recovery, KeepsTheDamagedFileAsideAndRestoresTheBackup)
+{
+    const QByteArray damaged = linesOf({Jan}) + "\"Cut\",3";
+    writeBytes(data(), damaged);
+    writeBytes(backup(), linesOf({Jan, May}));
+    EXPECT_TRUE(store.damagedFileMessage().startsWith(
+        QStringLiteral("You have a corrupt data file!  No need to worry. I will use the back up file")));
+
+    const auto recovery = store.RestoreBackup();
+    EXPECT_TRUE(recovery.restored);
+    EXPECT_EQ(recovery.damagedCopy, QStringLiteral("reminder_data.damaged"));
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
+    EXPECT_FALSE(QFile::exists(backup()));
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("reminder_data.damaged"))), damaged);
+
+    // A second recovery never replaces the first damaged file.
+    writeBytes(data(), "\"Again\"");
+    writeBytes(backup(), linesOf({May}));
+    EXPECT_EQ(store.RestoreBackup().damagedCopy, QStringLiteral("reminder_data.damaged.2"));
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("reminder_data.damaged"))), damaged);
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("reminder_data.damaged.2"))), QByteArray("\"Again\""));
+}
+
+TEST_F(Recovery, WithoutABackupNothingIsRestoredAndTheMessageSaysSo)
+{
+    const QByteArray damaged = "\"Cut\",3";
+    writeBytes(data(), damaged);
+    const QString message = store.damagedFileMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("You have a corrupt data file!  ")));
+    EXPECT_FALSE(message.contains(QStringLiteral("I will use the back up file")));
+    EXPECT_TRUE(message.contains(QStringLiteral("no back up file")));
+
+    const auto recovery = store.RestoreBackup();
+    EXPECT_FALSE(recovery.restored);
+    EXPECT_EQ(readBytes(data()), damaged);
+    EXPECT_EQ(folderNames(), QStringList{RecordStore::DataFileName});
+}
+
+} // namespace
