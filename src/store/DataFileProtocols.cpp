@@ -46,6 +46,8 @@ Outcome fileFull()
                       .arg(RecordStore::MaxRecords));
 }
 
+const QString Unstorable = QStringLiteral("A name or an event cannot hold a double quote (\").");
+
 bool endsWithLineEnd(QByteArrayView bytes)
 {
     return !bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r');
@@ -118,7 +120,8 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         guard.unguard();
         const QByteArray bytes = m_store.readDataFile().value_or(QByteArray());
         qint16 count = 0;
-        if (RecordStore::countIn(bytes, count).status == CountStatus::Damaged)
+        std::vector<ReminderRecord> records;
+        if (RecordStore::countIn(bytes, count, &records).status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         if (m_store.BackupPending) {
             m_store.writeBackupCopy(bytes);
@@ -127,8 +130,7 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         // An existing file without records stays writable, as the command found nothing to guard.
         if (count == 0)
             return {Outcome::NoEntries, NoEntriesMessage};
-        m_store.RecordTable.resize(count);
-        m_store.loadFrom(bytes);
+        m_store.RecordTable.assign(std::move(records));
         work(count);
         return finish(guard);
     } catch (const StoreError &error) {
@@ -147,7 +149,8 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         if (!bytes)
             return changedElsewhere();
         qint16 count = 0;
-        const auto status = RecordStore::countIn(*bytes, count).status;
+        std::vector<ReminderRecord> records;
+        const auto status = RecordStore::countIn(*bytes, count, &records).status;
         if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         // A change on a file that cannot be read to its end would drop the records after the unreadable line.
@@ -155,8 +158,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             guard.restore();
             return unreadableLine(count);
         }
-        m_store.RecordTable.resize(count);
-        m_store.loadFrom(*bytes);
+        m_store.RecordTable.assign(std::move(records));
         if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
             guard.restore();
             return changedElsewhere();
@@ -178,21 +180,25 @@ DataFileProtocols::Outcome DataFileProtocols::runReloadSequence(int position, co
 DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::function<void()> &assignData)
 {
     assignData();
+    const ReminderRecord added = m_store.ScratchRecord;
+    if (!RecordStore::storable(added))
+        return failed(Unstorable + QStringLiteral(" Nothing was saved."));
     Guard guard(m_store);
     try {
         guard.unguard();
         // The file as found is checked before anything joins it: damage goes to the recovery untouched, and
         // records that cannot be read are not buried under the new line.
         const QByteArray old = m_store.readDataFile().value_or(QByteArray());
-        qint16 oldCount = 0;
-        const auto found = RecordStore::countIn(old, oldCount);
+        qint16 count = 0;
+        std::vector<ReminderRecord> records;
+        const auto found = RecordStore::countIn(old, count, &records);
         if (found.status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         if (found.status == CountStatus::StoppedEarly) {
             guard.restore();
-            return unreadableLine(oldCount);
+            return unreadableLine(count);
         }
-        if (oldCount >= RecordStore::MaxRecords) {
+        if (count >= RecordStore::MaxRecords) {
             guard.restore();
             return fileFull();
         }
@@ -203,23 +209,14 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         QByteArray appended = old.left(found.endOfRecords);
         if (found.endOfRecords > 0 && !endsWithLineEnd(appended))
             appended.append("\r\n");
-        m_store.ScratchRecord.appendLine(appended);
+        added.appendLine(appended);
+        records.push_back(added);
+        ++count;
 
-        qint16 count = 0;
-        if (RecordStore::countIn(appended, count).status != CountStatus::Complete || count != oldCount + 1) {
-            guard.restore();
-            return unreadableLine(oldCount);
-        }
-        m_store.RecordTable.resize(count);
-        m_store.loadFrom(appended);
+        m_store.RecordTable.assign(std::move(records));
         m_store.SortRecordsByDate(count);
-        QByteArray sorted;
-        sorted.reserve(appended.size());
-        for (const ReminderRecord &record : m_store.RecordTable)
-            record.appendLine(sorted);
-
         // The first copy of the run would be replaced by the rotation at once: writing the backup is both.
-        m_store.commitDataFile(sorted, &appended);
+        m_store.SaveRecords(count, &appended);
         m_store.BackupPending = 0;
         return finish(guard);
     } catch (const StoreError &error) {
@@ -233,6 +230,8 @@ DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, c
 {
     return withPicked(position, shown, true, [&](qint16 count) {
         changeArray();
+        if (!RecordStore::storable(m_store.RecordTable(position)))
+            throw StoreError(Unstorable);
         m_store.SortRecordsByDate(count);
         m_store.SaveRecords(count);
     });

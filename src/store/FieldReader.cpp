@@ -172,7 +172,22 @@ std::optional<qint16> FieldReader::toInteger(const Field &field)
         return std::nullopt;
     if (field.text.isEmpty())
         return 0;
-    const auto value = toNumber(field.text);
+    // Plain decimal integers are nearly every field a file holds: read them without the general number syntax.
+    const QByteArrayView text = field.text;
+    const qsizetype sign = text.front() == '-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 5) {
+        int plain = 0;
+        qsizetype i = sign;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            plain = plain * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            plain = sign ? -plain : plain;
+            if (plain < std::numeric_limits<qint16>::min() || plain > std::numeric_limits<qint16>::max())
+                return std::nullopt;
+            return qint16(plain);
+        }
+    }
+    const auto value = toNumber(text);
     if (!value)
         return std::nullopt;
     // Halves go to the even neighbour, as every number of the program is rounded.

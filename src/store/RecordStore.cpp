@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <unistd.h>
 
@@ -20,12 +21,13 @@ const QString TemporaryMark = QStringLiteral(".new-");
 
 QByteArray linesOf(const RecordArray &table, int count, int leftOut = 0)
 {
-    QByteArray out;
-    out.reserve(qsizetype(count) * 82);
+    QByteArray out(qsizetype(count) * ReminderRecord::MaxLineLength, Qt::Uninitialized);
+    char *end = out.data();
     for (int k = 1; k <= count; ++k) {
         if (k != leftOut)
-            table(k).appendLine(out);
+            end = table(k).writeLine(end);
     }
+    out.truncate(end - out.constData());
     return out;
 }
 
@@ -70,8 +72,11 @@ std::optional<QByteArray> RecordStore::readDataFile()
     return m_files->readFile(dataFilePath());
 }
 
-RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count)
+RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count,
+                                               std::vector<ReminderRecord> *into)
 {
+    if (into)
+        into->reserve(into->size() + std::size_t(bytes.size() / 80 + 1));
     FieldReader reader(bytes);
     ReminderRecord buffer;
     CountSummary summary;
@@ -84,6 +89,8 @@ RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &cou
         switch (reader.readRecord(buffer)) {
         case FieldReader::RecordResult::Record:
             ++count;
+            if (into)
+                into->push_back(buffer);
             summary.endOfRecords = reader.position();
             break;
         case FieldReader::RecordResult::EndOfFile:
@@ -116,6 +123,11 @@ void RecordStore::loadFrom(QByteArrayView bytes)
     }
 }
 
+bool RecordStore::storable(const ReminderRecord &record)
+{
+    return !record.nameBytes().contains('"') && !record.eventBytes().contains('"');
+}
+
 void RecordStore::LoadRecords()
 {
     if (const auto bytes = readDataFile())
@@ -124,14 +136,30 @@ void RecordStore::LoadRecords()
 
 void RecordStore::SortRecordsByDate(qint16 count)
 {
+    const int n = clampedCount(RecordTable, count);
     const auto first = RecordTable.begin();
-    std::stable_sort(first, first + clampedCount(RecordTable, count),
-                     [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
+    if (n < 512) {
+        std::stable_sort(first, first + n,
+                         [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
+        return;
+    }
+    // A key is a month offset plus a 16-bit day, so a counting sort over that range is stable and linear.
+    constexpr int lowest = std::numeric_limits<qint16>::min();
+    constexpr int span = 335 + std::numeric_limits<qint16>::max() - lowest + 1;
+    std::vector<int> starts(span + 1, 0);
+    for (auto it = first; it != first + n; ++it)
+        ++starts[std::size_t(it->dateKey() - lowest + 1)];
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<ReminderRecord> sorted{std::size_t(n)};
+    for (auto it = first; it != first + n; ++it)
+        sorted[std::size_t(starts[std::size_t(it->dateKey() - lowest)]++)] = *it;
+    std::copy(sorted.begin(), sorted.end(), first);
 }
 
-void RecordStore::SaveRecords(qint16 count)
+void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup)
 {
-    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, count)));
+    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, count)), newBackup);
 }
 
 void RecordStore::SaveAllButOne(qint16 intListBoxIndex, qint16 index)

@@ -45,8 +45,9 @@ public:
     CountStatus CountRecords(qint16 &count);
     // Fills RecordTable, which the caller has sized to the count of the same file.
     void LoadRecords();
-    // Writes RecordTable(1..count) as the new data file; the old one becomes the backup (see ReplaceDataFile).
-    void SaveRecords(qint16 count);
+    // Writes RecordTable(1..count) as the new data file; the old one becomes the backup, or `newBackup` does
+    // when given (see ReplaceDataFile).
+    void SaveRecords(qint16 count, const QByteArray *newBackup = nullptr);
     // Writes every record of RecordTable(1..index) but entry intListBoxIndex, unsorted, the same way.
     void SaveAllButOne(qint16 intListBoxIndex, qint16 index);
     // Stable ascending order of the day of the year.
@@ -69,8 +70,11 @@ public:
 
     // Building blocks of the protocols, which read the file once and count and load from the same bytes.
     std::optional<QByteArray> readDataFile();
-    static CountSummary countIn(QByteArrayView bytes, qint16 &count);
+    // Counts as CountRecords does; with `into`, the records counted are appended to it in the same reading.
+    static CountSummary countIn(QByteArrayView bytes, qint16 &count, std::vector<ReminderRecord> *into = nullptr);
     void loadFrom(QByteArrayView bytes);
+    // The format has no escape for a double quote: a record holding one cannot be written.
+    static bool storable(const ReminderRecord &record);
     // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given.
     void commitDataFile(const QByteArray &newData, const QByteArray *newBackup = nullptr);
     // The first copy of a run: `bytes` (the data file's) become the backup in one step.

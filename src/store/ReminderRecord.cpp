@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -13,13 +14,6 @@ void assignFixed(std::array<char, N> &field, QByteArrayView bytes)
     const auto used = std::min<std::size_t>(N, std::size_t(bytes.size()));
     std::copy_n(bytes.data(), used, field.begin());
     std::fill(field.begin() + used, field.end(), ' ');
-}
-
-void appendNumber(QByteArray &out, int value)
-{
-    char digits[8];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    out.append(digits, result.ptr - digits);
 }
 
 } // namespace
@@ -70,21 +64,36 @@ int ReminderRecord::dateKey() const
     return offset + int(Day);
 }
 
+char *ReminderRecord::writeLine(char *p) const
+{
+    const auto put = [&p](const char *text, std::size_t size) {
+        std::memcpy(p, text, size);
+        p += size;
+    };
+    const auto number = [&p](int value) { p = std::to_chars(p, p + 6, value).ptr; };
+    *p++ = '"';
+    put(Name.data(), NameWidth);
+    put("\",", 2);
+    number(Month);
+    *p++ = ',';
+    number(Day);
+    *p++ = ',';
+    number(Year);
+    put(",\"", 2);
+    put(Event.data(), EventWidth);
+    put("\",", 2);
+    number(EveryYear);
+    if (TwoWeeks)
+        put(",#TRUE#\r\n", 9);
+    else
+        put(",#FALSE#\r\n", 10);
+    return p;
+}
+
 void ReminderRecord::appendLine(QByteArray &out) const
 {
-    out.append('"');
-    out.append(Name.data(), NameWidth);
-    out.append("\",", 2);
-    appendNumber(out, Month);
-    out.append(',');
-    appendNumber(out, Day);
-    out.append(',');
-    appendNumber(out, Year);
-    out.append(",\"", 2);
-    out.append(Event.data(), EventWidth);
-    out.append("\",", 2);
-    appendNumber(out, EveryYear);
-    out.append(TwoWeeks ? ",#TRUE#\r\n" : ",#FALSE#\r\n");
+    char line[MaxLineLength];
+    out.append(line, writeLine(line) - line);
 }
 
 QByteArray ReminderRecord::toLine() const

@@ -46,7 +46,9 @@ struct ReminderRecord
     // Day of the year in a year of 365 days; a month outside 1 to 12 counts from offset 0.
     int dateKey() const;
 
-    // The record as one line of the data file, CR LF included.
+    // The record as one line of the data file, CR LF included: at most MaxLineLength bytes from `out` on.
+    static constexpr int MaxLineLength = 1 + NameWidth + 2 + 6 + 1 + 6 + 1 + 6 + 2 + EventWidth + 2 + 6 + 10;
+    char *writeLine(char *out) const;
     void appendLine(QByteArray &out) const;
     QByteArray toLine() const;
 };

@@ -56,7 +56,8 @@ TEST(SortByDate, SameOrderAsTheBubbleSortOnRandomTables)
     std::mt19937 random(20261213);
     for (int round = 0; round < 50; ++round) {
         std::vector<ReminderRecord> records;
-        const int size = int(random() % 200);
+        // Large tables too, which take a different path.
+        const int size = int(random() % (round % 5 == 0 ? 3000 : 200));
         for (int i = 0; i < size; ++i) {
             // Few distinct dates, so that many records tie; months outside 1..12 now and then.
             auto record = makeRecord("", int(random() % 14), int(random() % 4) + 1);
