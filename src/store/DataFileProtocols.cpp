@@ -120,8 +120,7 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         guard.unguard();
         const QByteArray bytes = m_store.readDataFile().value_or(QByteArray());
         qint16 count = 0;
-        std::vector<ReminderRecord> records;
-        if (RecordStore::countIn(bytes, count, &records).status == CountStatus::Damaged)
+        if (RecordStore::countIn(bytes, count, &m_store.RecordTable).status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         if (m_store.BackupPending) {
             m_store.writeBackupCopy(bytes);
@@ -130,7 +129,6 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         // An existing file without records stays writable, as the command found nothing to guard.
         if (count == 0)
             return {Outcome::NoEntries, NoEntriesMessage};
-        m_store.RecordTable.assign(std::move(records));
         work(count);
         return finish(guard);
     } catch (const StoreError &error) {
@@ -149,8 +147,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         if (!bytes)
             return changedElsewhere();
         qint16 count = 0;
-        std::vector<ReminderRecord> records;
-        const auto status = RecordStore::countIn(*bytes, count, &records).status;
+        const auto status = RecordStore::countIn(*bytes, count, &m_store.RecordTable).status;
         if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         // A change on a file that cannot be read to its end would drop the records after the unreadable line.
@@ -158,7 +155,6 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             guard.restore();
             return unreadableLine(count);
         }
-        m_store.RecordTable.assign(std::move(records));
         if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
             guard.restore();
             return changedElsewhere();
@@ -188,10 +184,9 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         guard.unguard();
         // The file as found is checked before anything joins it: damage goes to the recovery untouched, and
         // records that cannot be read are not buried under the new line.
-        const QByteArray old = m_store.readDataFile().value_or(QByteArray());
+        QByteArray file = m_store.readDataFile().value_or(QByteArray());
         qint16 count = 0;
-        std::vector<ReminderRecord> records;
-        const auto found = RecordStore::countIn(old, count, &records);
+        const auto found = RecordStore::countIn(file, count, &m_store.RecordTable);
         if (found.status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         if (found.status == CountStatus::StoppedEarly) {
@@ -206,17 +201,16 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
         // after the last record would hide the new line from the readers, so they go; a last line written
         // without its line end gets one.
-        QByteArray appended = old.left(found.endOfRecords);
-        if (found.endOfRecords > 0 && !endsWithLineEnd(appended))
-            appended.append("\r\n");
-        added.appendLine(appended);
-        records.push_back(added);
+        file.truncate(found.endOfRecords);
+        if (!file.isEmpty() && !endsWithLineEnd(file))
+            file.append("\r\n");
+        added.appendLine(file);
+        m_store.RecordTable.append(added);
         ++count;
 
-        m_store.RecordTable.assign(std::move(records));
         m_store.SortRecordsByDate(count);
         // The first copy of the run would be replaced by the rotation at once: writing the backup is both.
-        m_store.SaveRecords(count, &appended);
+        m_store.SaveRecords(count, &file);
         m_store.BackupPending = 0;
         return finish(guard);
     } catch (const StoreError &error) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -23,15 +24,6 @@ bool isFieldEnd(char c)
     return c == ',' || isLineEnd(c);
 }
 
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 FieldReader::Boundary FieldReader::skipToRecord()
@@ -50,42 +42,46 @@ FieldReader::Boundary FieldReader::skipToRecord()
     return Boundary::EndOfFile;
 }
 
-void FieldReader::skipDelimiter()
+bool FieldReader::nextField(Field &field)
 {
-    if (atEnd())
-        return;
-    const char c = peek();
-    ++m_pos;
-    if (c == '\r' && !atEnd() && peek() == '\n')
-        ++m_pos;
-}
-
-std::optional<FieldReader::Field> FieldReader::nextField()
-{
-    while (!atEnd() && isBlank(peek()))
-        ++m_pos;
-    if (atEnd())
-        return std::nullopt;
-
-    Field field;
-    if (peek() == '"') {
-        const qsizetype start = m_pos + 1;
-        qsizetype close = m_bytes.indexOf('"', start);
-        if (close < 0)
-            close = m_bytes.size();
-        field.text = m_bytes.sliced(start, close - start);
-        field.quoted = true;
-        m_pos = std::min(close + 1, m_bytes.size());
-        while (!atEnd() && !isFieldEnd(peek()))
-            ++m_pos;
-    } else {
-        const qsizetype start = m_pos;
-        while (!atEnd() && !isFieldEnd(peek()))
-            ++m_pos;
-        field.text = trimmed(m_bytes.sliced(start, m_pos - start));
+    // Plain pointers: this loop is most of the time spent reading a large file.
+    const char *const begin = m_bytes.data();
+    const char *const end = begin + m_bytes.size();
+    const char *p = begin + m_pos;
+    while (p != end && isBlank(*p))
+        ++p;
+    if (p == end) {
+        m_pos = p - begin;
+        return false;
     }
-    skipDelimiter();
-    return field;
+
+    if (*p == '"') {
+        const char *const text = p + 1;
+        const auto *close = static_cast<const char *>(std::memchr(text, '"', std::size_t(end - text)));
+        if (!close)
+            close = end;
+        field.text = QByteArrayView(text, close - text);
+        field.quoted = true;
+        p = close == end ? end : close + 1;
+        while (p != end && !isFieldEnd(*p))
+            ++p;
+    } else {
+        const char *const start = p;
+        while (p != end && !isFieldEnd(*p))
+            ++p;
+        const char *last = p;
+        while (last != start && isBlank(last[-1]))
+            --last;
+        field.text = QByteArrayView(start, last - start);
+        field.quoted = false;
+    }
+    if (p != end) {
+        const char delimiter = *p++;
+        if (delimiter == '\r' && p != end && *p == '\n')
+            ++p;
+    }
+    m_pos = p - begin;
+    return true;
 }
 
 FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
@@ -99,28 +95,47 @@ FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
         break;
     }
 
-    std::optional<Field> fields[7];
-    for (auto &field : fields) {
-        field = nextField();
-        if (!field)
+    // One field at a time, each taken as it is read; the whole record is read before a field that cannot be
+    // read counts, so a record cut short is damage whatever it holds.
+    Field field;
+    QByteArrayView name;
+    QByteArrayView event;
+    qint16 numbers[4] = {};
+    bool twoWeeks = false;
+    bool readable = true;
+    for (int index = 0; index < 7; ++index) {
+        if (!nextField(field))
             return RecordResult::Damaged;
+        switch (index) {
+        case 0:
+            name = field.text;
+            break;
+        case 4:
+            event = field.text;
+            break;
+        case 6: {
+            const auto flag = toFlag(field);
+            readable = readable && flag;
+            twoWeeks = flag.value_or(false);
+            break;
+        }
+        default: {
+            const auto number = toInteger(field);
+            readable = readable && number;
+            numbers[index < 4 ? index - 1 : 3] = number.value_or(0);
+        }
+        }
     }
-
-    const auto month = toInteger(*fields[1]);
-    const auto day = toInteger(*fields[2]);
-    const auto year = toInteger(*fields[3]);
-    const auto everyYear = toInteger(*fields[5]);
-    const auto twoWeeks = toFlag(*fields[6]);
-    if (!month || !day || !year || !everyYear || !twoWeeks)
+    if (!readable)
         return RecordResult::Unreadable;
 
-    record.setNameBytes(fields[0]->text);
-    record.Month = *month;
-    record.Day = *day;
-    record.Year = *year;
-    record.setEventBytes(fields[4]->text);
-    record.EveryYear = *everyYear;
-    record.TwoWeeks = *twoWeeks;
+    record.setNameBytes(name);
+    record.Month = numbers[0];
+    record.Day = numbers[1];
+    record.Year = numbers[2];
+    record.setEventBytes(event);
+    record.EveryYear = numbers[3];
+    record.TwoWeeks = twoWeeks;
     return RecordResult::Record;
 }
 

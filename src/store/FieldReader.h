@@ -37,8 +37,8 @@ public:
 
     // Passes over blank lines and blanks between records and tells what follows.
     Boundary skipToRecord();
-    // The next field, or nothing when no bytes are left.
-    std::optional<Field> nextField();
+    // The next field; false when no bytes are left.
+    bool nextField(Field &field);
     // One whole data-file record: Name, Month, Day, Year, Event, EveryYear, TwoWeeks.
     RecordResult readRecord(ReminderRecord &record);
 
@@ -54,7 +54,6 @@ public:
 private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return m_bytes[m_pos]; }
-    void skipDelimiter();
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;

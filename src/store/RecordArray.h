@@ -11,8 +11,9 @@ class RecordArray
 public:
     // The table becomes 1..n, every entry a fresh record.
     void resize(int n);
-    // The table becomes exactly these records, 1..records.size().
-    void assign(std::vector<ReminderRecord> records) { m_records = std::move(records); }
+    // For filling while reading: the memory of the last load is used again.
+    void clear() { m_records.clear(); }
+    void append(const ReminderRecord &record) { m_records.push_back(record); }
     int count() const { return int(m_records.size()); }
 
     // Throws std::out_of_range outside 1..count.

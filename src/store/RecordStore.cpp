@@ -7,7 +7,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <unistd.h>
 
@@ -19,9 +18,9 @@ namespace {
 
 const QString TemporaryMark = QStringLiteral(".new-");
 
-QByteArray linesOf(const RecordArray &table, int count, int leftOut = 0)
+const QByteArray &linesOf(QByteArray &out, const RecordArray &table, int count, int leftOut = 0)
 {
-    QByteArray out(qsizetype(count) * ReminderRecord::MaxLineLength, Qt::Uninitialized);
+    out.resize(qsizetype(count) * ReminderRecord::MaxLineLength);
     char *end = out.data();
     for (int k = 1; k <= count; ++k) {
         if (k != leftOut)
@@ -72,11 +71,10 @@ std::optional<QByteArray> RecordStore::readDataFile()
     return m_files->readFile(dataFilePath());
 }
 
-RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count,
-                                               std::vector<ReminderRecord> *into)
+RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count, RecordArray *into)
 {
     if (into)
-        into->reserve(into->size() + std::size_t(bytes.size() / 80 + 1));
+        into->clear();
     FieldReader reader(bytes);
     ReminderRecord buffer;
     CountSummary summary;
@@ -90,7 +88,7 @@ RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &cou
         case FieldReader::RecordResult::Record:
             ++count;
             if (into)
-                into->push_back(buffer);
+                into->append(buffer);
             summary.endOfRecords = reader.position();
             break;
         case FieldReader::RecordResult::EndOfFile:
@@ -114,15 +112,6 @@ RecordStore::CountStatus RecordStore::CountRecords(qint16 &count)
     return countIn(*bytes, count).status;
 }
 
-void RecordStore::loadFrom(QByteArrayView bytes)
-{
-    FieldReader reader(bytes);
-    for (int k = 1; k <= RecordTable.count(); ++k) {
-        if (reader.readRecord(RecordTable(k)) != FieldReader::RecordResult::Record)
-            return;
-    }
-}
-
 bool RecordStore::storable(const ReminderRecord &record)
 {
     return !record.nameBytes().contains('"') && !record.eventBytes().contains('"');
@@ -130,8 +119,14 @@ bool RecordStore::storable(const ReminderRecord &record)
 
 void RecordStore::LoadRecords()
 {
-    if (const auto bytes = readDataFile())
-        loadFrom(*bytes);
+    const auto bytes = readDataFile();
+    if (!bytes)
+        return;
+    FieldReader reader(*bytes);
+    for (int k = 1; k <= RecordTable.count(); ++k) {
+        if (reader.readRecord(RecordTable(k)) != FieldReader::RecordResult::Record)
+            return;
+    }
 }
 
 void RecordStore::SortRecordsByDate(qint16 count)
@@ -143,28 +138,30 @@ void RecordStore::SortRecordsByDate(qint16 count)
                          [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
         return;
     }
-    // A key is a month offset plus a 16-bit day, so a counting sort over that range is stable and linear.
-    constexpr int lowest = std::numeric_limits<qint16>::min();
-    constexpr int span = 335 + std::numeric_limits<qint16>::max() - lowest + 1;
-    std::vector<int> starts(span + 1, 0);
+    // A large table goes through a counting sort on the key, which is as stable and linear.
+    auto [lowest, highest] = std::minmax_element(first, first + n, [](const auto &a, const auto &b) {
+        return a.dateKey() < b.dateKey();
+    });
+    const int base = lowest->dateKey();
+    std::vector<int> starts(std::size_t(highest->dateKey() - base + 2), 0);
     for (auto it = first; it != first + n; ++it)
-        ++starts[std::size_t(it->dateKey() - lowest + 1)];
+        ++starts[std::size_t(it->dateKey() - base + 1)];
     for (std::size_t k = 1; k < starts.size(); ++k)
         starts[k] += starts[k - 1];
     std::vector<ReminderRecord> sorted{std::size_t(n)};
     for (auto it = first; it != first + n; ++it)
-        sorted[std::size_t(starts[std::size_t(it->dateKey() - lowest)]++)] = *it;
+        sorted[std::size_t(starts[std::size_t(it->dateKey() - base)]++)] = *it;
     std::copy(sorted.begin(), sorted.end(), first);
 }
 
 void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup)
 {
-    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, count)), newBackup);
+    commitDataFile(linesOf(m_lines, RecordTable, clampedCount(RecordTable, count)), newBackup);
 }
 
 void RecordStore::SaveAllButOne(qint16 intListBoxIndex, qint16 index)
 {
-    commitDataFile(linesOf(RecordTable, clampedCount(RecordTable, index), intListBoxIndex));
+    commitDataFile(linesOf(m_lines, RecordTable, clampedCount(RecordTable, index), intListBoxIndex));
 }
 
 QString RecordStore::temporaryNameFor(const QString &name)

@@ -70,9 +70,8 @@ public:
 
     // Building blocks of the protocols, which read the file once and count and load from the same bytes.
     std::optional<QByteArray> readDataFile();
-    // Counts as CountRecords does; with `into`, the records counted are appended to it in the same reading.
-    static CountSummary countIn(QByteArrayView bytes, qint16 &count, std::vector<ReminderRecord> *into = nullptr);
-    void loadFrom(QByteArrayView bytes);
+    // Counts as CountRecords does; with `into`, the table becomes the records counted, in the same reading.
+    static CountSummary countIn(QByteArrayView bytes, qint16 &count, RecordArray *into = nullptr);
     // The format has no escape for a double quote: a record holding one cannot be written.
     static bool storable(const ReminderRecord &record);
     // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given.
@@ -99,4 +98,5 @@ private:
     std::shared_ptr<FileLayer> m_files;
     int m_temporaryCounter = 0;
     QStringList m_warnings;
+    QByteArray m_lines; // kept between saves: a large file is written without fresh memory
 };

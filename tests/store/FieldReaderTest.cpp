@@ -57,8 +57,9 @@ std::vector<std::pair<QByteArray, bool>> fieldsOf(QByteArrayView bytes)
 {
     FieldReader reader(bytes);
     std::vector<std::pair<QByteArray, bool>> fields;
-    while (auto field = reader.nextField())
-        fields.emplace_back(field->text.toByteArray(), field->quoted);
+    FieldReader::Field field;
+    while (reader.nextField(field))
+        fields.emplace_back(field.text.toByteArray(), field.quoted);
     return fields;
 }
 

@@ -84,13 +84,10 @@ QByteArray linesOf(std::initializer_list<ReminderRecord> records)
 
 std::vector<ReminderRecord> recordsIn(const QByteArray &bytes)
 {
-    RecordStore scratch(QDir::tempPath());
+    RecordArray table;
     qint16 count = 0;
-    const auto summary = RecordStore::countIn(bytes, count);
-    EXPECT_NE(summary.status, RecordStore::CountStatus::Damaged);
-    scratch.RecordTable.resize(count);
-    scratch.loadFrom(bytes);
-    return {scratch.RecordTable.begin(), scratch.RecordTable.end()};
+    EXPECT_NE(RecordStore::countIn(bytes, count, &table).status, RecordStore::CountStatus::Damaged);
+    return {table.begin(), table.end()};
 }
 
 StoreFolder::StoreFolder()
