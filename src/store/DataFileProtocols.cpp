@@ -107,8 +107,9 @@ DataFileProtocols::Outcome DataFileProtocols::finish(Guard &guard)
     }
     if (warnings.isEmpty())
         return {};
-    return {Outcome::Done, QStringLiteral("Your records are safe, but something went wrong at the end: %1")
-                               .arg(warnings.join(QLatin1Char(' ')))};
+    return {Outcome::Done,
+            QStringLiteral("Your records are safe, but something went wrong at the end: %1")
+                .arg(warnings.join(QLatin1Char(' ')))};
 }
 
 DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::function<void(int)> &work)
@@ -233,6 +234,5 @@ DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, c
 
 DataFileProtocols::Outcome DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed)
 {
-    return withPicked(position, listed, true,
-                      [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
+    return withPicked(position, listed, true, [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
 }

@@ -7,8 +7,8 @@
 #include <QDir>
 
 #include <algorithm>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 const QString RecordStore::DataFileName = QStringLiteral("reminder_data.rem");
 const QString RecordStore::BackupFileName = QStringLiteral("reminder_data.bak");
@@ -81,7 +81,7 @@ RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &cou
     for (;;) {
         if (count >= MaxRecords) {
             summary.status = reader.skipToRecord() == FieldReader::Boundary::EndOfFile ? CountStatus::Complete
-                                                                                        : CountStatus::StoppedEarly;
+                                                                                       : CountStatus::StoppedEarly;
             return summary;
         }
         switch (reader.readRecord(buffer)) {
@@ -139,16 +139,15 @@ void RecordStore::SortRecordsByDate(qint16 count)
         return;
     }
     // A large table goes through a counting sort on the key, which is as stable and linear.
-    auto [lowest, highest] = std::minmax_element(first, first + n, [](const auto &a, const auto &b) {
-        return a.dateKey() < b.dateKey();
-    });
+    auto [lowest, highest]
+        = std::minmax_element(first, first + n, [](const auto &a, const auto &b) { return a.dateKey() < b.dateKey(); });
     const int base = lowest->dateKey();
     std::vector<int> starts(std::size_t(highest->dateKey() - base + 2), 0);
     for (auto it = first; it != first + n; ++it)
         ++starts[std::size_t(it->dateKey() - base + 1)];
     for (std::size_t k = 1; k < starts.size(); ++k)
         starts[k] += starts[k - 1];
-    std::vector<ReminderRecord> sorted{std::size_t(n)};
+    std::vector<ReminderRecord> sorted {std::size_t(n)};
     for (auto it = first; it != first + n; ++it)
         sorted[std::size_t(starts[std::size_t(it->dateKey() - base)]++)] = *it;
     std::copy(sorted.begin(), sorted.end(), first);

@@ -120,8 +120,8 @@ void SystemFileLayer::setWritable(const QString &path, bool writable)
     if (writable)
         permissions |= QFileDevice::WriteOwner;
     else
-        permissions &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup
-                         | QFileDevice::WriteOther);
+        permissions
+            &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     if (!QFile::setPermissions(path, permissions))
         fail(QStringLiteral("Cannot change the permissions of"), path, QStringLiteral("permission denied"));
 }

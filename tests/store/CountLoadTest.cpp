@@ -60,19 +60,22 @@ TEST_P(CountCases, CountsCompleteRecordsAndTellsWhyItStopped)
 INSTANTIATE_TEST_SUITE_P(
     Files, CountCases,
     ::testing::Values(
-        CountCase{"cut after the third field with its line end", Ada + "\"Cy\",12,31\r\n", 1, CountStatus::Damaged},
-        CountCase{"cut after the third field without a line end", Ada + "\"Cy\",12,31", 1, CountStatus::Damaged},
-        CountCase{"cut inside the name", Ada + "\"Cy   ", 1, CountStatus::Damaged},
-        CountCase{"last line without its line end", Ada + Bob.chopped(2), 2, CountStatus::Complete},
-        CountCase{"month out of range", Ada + QByteArray(Bob).replace(",5,5,", ",70000,5,") + Cy, 1, CountStatus::StoppedEarly},
-        CountCase{"letters in the day", Ada + QByteArray(Bob).replace(",5,5,", ",5,x,") + Cy, 1, CountStatus::StoppedEarly},
-        CountCase{"unknown seventh field", Ada + QByteArray(Bob).replace("#FALSE#", "#MAYBE#") + Cy, 1,
-                  CountStatus::StoppedEarly},
-        CountCase{"integer seventh field", Ada + QByteArray(Bob).replace("#FALSE#", "0") + Cy, 3, CountStatus::Complete},
-        CountCase{"blank lines, blanks and Ctrl-Z at the end", Ada + "\r\n\r\n   \t\r\n\x1a", 1,
-                  CountStatus::Complete},
-        CountCase{"Ctrl-Z followed by more bytes", Ada + "\x1a" + Bob, 1, CountStatus::StoppedEarly},
-        CountCase{"only blank lines", "\r\n\r\n", 0, CountStatus::Complete}));
+        CountCase {"cut after the third field with its line end", Ada + "\"Cy\",12,31\r\n", 1, CountStatus::Damaged},
+        CountCase {"cut after the third field without a line end", Ada + "\"Cy\",12,31", 1, CountStatus::Damaged},
+        CountCase {"cut inside the name", Ada + "\"Cy   ", 1, CountStatus::Damaged},
+        CountCase {"last line without its line end", Ada + Bob.chopped(2), 2, CountStatus::Complete},
+        CountCase {"month out of range", Ada + QByteArray(Bob).replace(",5,5,", ",70000,5,") + Cy, 1,
+                   CountStatus::StoppedEarly},
+        CountCase {"letters in the day", Ada + QByteArray(Bob).replace(",5,5,", ",5,x,") + Cy, 1,
+                   CountStatus::StoppedEarly},
+        CountCase {"unknown seventh field", Ada + QByteArray(Bob).replace("#FALSE#", "#MAYBE#") + Cy, 1,
+                   CountStatus::StoppedEarly},
+        CountCase {"integer seventh field", Ada + QByteArray(Bob).replace("#FALSE#", "0") + Cy, 3,
+                   CountStatus::Complete},
+        CountCase {"blank lines, blanks and Ctrl-Z at the end", Ada + "\r\n\r\n   \t\r\n\x1a", 1,
+                   CountStatus::Complete},
+        CountCase {"Ctrl-Z followed by more bytes", Ada + "\x1a" + Bob, 1, CountStatus::StoppedEarly},
+        CountCase {"only blank lines", "\r\n\r\n", 0, CountStatus::Complete}));
 
 TEST_F(Counting, StopsAtTheMostA16BitCountHolds)
 {
@@ -135,9 +138,9 @@ TEST_F(Counting, ShortAndLongTextFromOtherWritersIsPaddedOrCut)
 
 TEST_F(Counting, SaveThenCountAndLoadGivesTheSameRecords)
 {
-    const std::vector<ReminderRecord> records = {makeRecord("Ada Brown", 3, 14, 1950),
-                                                 makeRecord("  Lead blanks", 2, 28, 0, "", 0, false),
-                                                 makeRecord("Exactly thirty characters long", 7, 4, -5)};
+    const std::vector<ReminderRecord> records
+        = {makeRecord("Ada Brown", 3, 14, 1950), makeRecord("  Lead blanks", 2, 28, 0, "", 0, false),
+           makeRecord("Exactly thirty characters long", 7, 4, -5)};
     store.RecordTable.resize(3);
     for (int k = 1; k <= 3; ++k)
         store.RecordTable(k) = records[std::size_t(k - 1)];

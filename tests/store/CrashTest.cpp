@@ -54,8 +54,8 @@ void say(int out, const QByteArray &line)
                 const QByteArray event = "e" + QByteArray::number(serial);
                 line = "B edit " + name + " " + event + "\n";
                 say(out, line);
-                outcome = protocols.runEditTransaction(
-                    position, picked, [&] { store.RecordTable(position) = crashRecord(name, event); });
+                outcome = protocols.runEditTransaction(position, picked,
+                                                       [&] { store.RecordTable(position) = crashRecord(name, event); });
             } else {
                 line = "B delete " + name + "\n";
                 say(out, line);
@@ -84,7 +84,8 @@ Model modelOf(const QByteArray &file)
     for (const auto &record : recordsIn(file)) {
         const QByteArray name = record.nameBytes().trimmed().toByteArray();
         EXPECT_EQ(record, crashRecord(name, record.eventBytes().trimmed().toByteArray()));
-        EXPECT_TRUE(model.emplace(name, record.eventBytes().trimmed().toByteArray()).second) << "twice: " << name.constData();
+        EXPECT_TRUE(model.emplace(name, record.eventBytes().trimmed().toByteArray()).second)
+            << "twice: " << name.constData();
     }
     return model;
 }

@@ -154,10 +154,12 @@ TEST_P(FaultInjection, EveryFailingFileOperationIsReportedAndLosesNoRecord)
 }
 
 const Scenario Scenarios[] = {
-    {"add", [](DataFileProtocols &p, RecordStore &s) {
+    {"add",
+     [](DataFileProtocols &p, RecordStore &s) {
          return p.runAddTransaction([&] { s.ScratchRecord = makeRecord("New", 2, 2); });
      }},
-    {"edit", [](DataFileProtocols &p, RecordStore &s) {
+    {"edit",
+     [](DataFileProtocols &p, RecordStore &s) {
          return p.runEditTransaction(2, May, [&] { s.RecordTable(2) = makeRecord("May", 11, 11); });
      }},
     {"delete", [](DataFileProtocols &p, RecordStore &) { return p.runDeleteTransaction(2, May); }},

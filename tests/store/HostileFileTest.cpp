@@ -30,7 +30,9 @@ void PrintTo(const Hostile &hostile, std::ostream *out)
     *out << hostile.name;
 }
 
-class HostileFiles : public StoreFolder, public ::testing::WithParamInterface<Hostile>
+class HostileFiles
+    : public StoreFolder
+    , public ::testing::WithParamInterface<Hostile>
 {
 };
 
@@ -80,17 +82,18 @@ TEST_P(HostileFiles, AreReadSafelyAndNeverLoseARecordOnChange)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, HostileFiles,
-    ::testing::Values(Hostile{"binary", binaryBytes()}, Hostile{"binary_after_records", Ada + binaryBytes()},
-                      Hostile{"megabyte_line", Ada + QByteArray(1 << 20, 'x') + "\r\n" + Bob},
-                      Hostile{"megabyte_quoted_name", "\"" + QByteArray(1 << 20, 'n') + "\",1,1,0,\"e\",-1,#TRUE#\r\n"},
-                      Hostile{"cr_only", QByteArray(Ada).replace("\r\n", "\r") + QByteArray(Bob).replace("\r\n", "\r")},
-                      Hostile{"lf_only", QByteArray(Ada).replace("\r\n", "\n") + QByteArray(Bob).replace("\r\n", "\n")},
-                      Hostile{"number_out_of_range", Ada + QByteArray(Bob).replace(",5,5,", ",5,99999,")},
-                      Hostile{"missing_closing_quote_last", Ada + "\"Bob,5,5,0,\"Party\",-1,#TRUE#\r\n"},
-                      Hostile{"missing_closing_quote_middle", "\"Ada,3,14,1950,\"Birthday\",-1,#TRUE#\r\n" + Bob},
-                      Hostile{"quote_inside_field", "\"Ada \"the\" Brown\",3,14,0,\"Birthday\",-1,#TRUE#\r\n" + Bob},
-                      Hostile{"empty_line_between_records", Ada + "\r\n\r\n" + Bob},
-                      Hostile{"nul_bytes", Ada + QByteArray(64, '\0') + Bob}),
+    ::testing::Values(
+        Hostile {"binary", binaryBytes()}, Hostile {"binary_after_records", Ada + binaryBytes()},
+        Hostile {"megabyte_line", Ada + QByteArray(1 << 20, 'x') + "\r\n" + Bob},
+        Hostile {"megabyte_quoted_name", "\"" + QByteArray(1 << 20, 'n') + "\",1,1,0,\"e\",-1,#TRUE#\r\n"},
+        Hostile {"cr_only", QByteArray(Ada).replace("\r\n", "\r") + QByteArray(Bob).replace("\r\n", "\r")},
+        Hostile {"lf_only", QByteArray(Ada).replace("\r\n", "\n") + QByteArray(Bob).replace("\r\n", "\n")},
+        Hostile {"number_out_of_range", Ada + QByteArray(Bob).replace(",5,5,", ",5,99999,")},
+        Hostile {"missing_closing_quote_last", Ada + "\"Bob,5,5,0,\"Party\",-1,#TRUE#\r\n"},
+        Hostile {"missing_closing_quote_middle", "\"Ada,3,14,1950,\"Birthday\",-1,#TRUE#\r\n" + Bob},
+        Hostile {"quote_inside_field", "\"Ada \"the\" Brown\",3,14,0,\"Birthday\",-1,#TRUE#\r\n" + Bob},
+        Hostile {"empty_line_between_records", Ada + "\r\n\r\n" + Bob},
+        Hostile {"nul_bytes", Ada + QByteArray(64, '\0') + Bob}),
     [](const ::testing::TestParamInfo<Hostile> &info) { return std::string(info.param.name); });
 
 } // namespace

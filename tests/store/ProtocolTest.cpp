@@ -32,7 +32,7 @@ protected:
         return protocols.runEditTransaction(position, shown, [&] { store.RecordTable(position) = now; });
     }
 
-    DataFileProtocols protocols{store};
+    DataFileProtocols protocols {store};
     int listedCount = -1;
 };
 
@@ -41,7 +41,7 @@ TEST_F(Protocols, FirstListingCopiesTheFileOnceAndGuardsIt)
     writeGuardedData(linesOf({Jan, May, Dec}));
     std::vector<ReminderRecord> seen;
     EXPECT_EQ(list(&seen).kind, Outcome::Done);
-    EXPECT_EQ(seen, (std::vector{Jan, May, Dec}));
+    EXPECT_EQ(seen, (std::vector {Jan, May, Dec}));
     EXPECT_EQ(readBytes(backup()), readBytes(data()));
     EXPECT_EQ(store.BackupPending, 0);
     EXPECT_FALSE(isWritable(data()));
@@ -89,7 +89,7 @@ TEST_F(Protocols, FirstAddWithoutAFileWritesTheRecordToBothFiles)
     EXPECT_FALSE(isWritable(data()));
     EXPECT_TRUE(isWritable(backup()));
     EXPECT_EQ(store.BackupPending, 0);
-    EXPECT_EQ(folderNames(), (QStringList{RecordStore::BackupFileName, RecordStore::DataFileName}));
+    EXPECT_EQ(folderNames(), (QStringList {RecordStore::BackupFileName, RecordStore::DataFileName}));
 }
 
 TEST_F(Protocols, AddSortsTheFileAndTheBackupHoldsItUnsortedWithTheNewRecordLast)
@@ -216,7 +216,7 @@ TEST_F(Protocols, ChangesRefuseWhenAnotherProgramChangedThePickedRecord)
         int position;
         ReminderRecord record;
     };
-    for (const Pick &pick : {Pick{3, Dec}, Pick{2, Jan}, Pick{0, Jan}}) {
+    for (const Pick &pick : {Pick {3, Dec}, Pick {2, Jan}, Pick {0, Jan}}) {
         writeGuardedData(file);
         for (const Outcome &outcome :
              {edit(pick.position, pick.record, Dec), protocols.runDeleteTransaction(pick.position, pick.record),
@@ -247,7 +247,7 @@ TEST_F(Protocols, LeftoversOfAnInterruptedWriteAreRemovedByTheNextChange)
     writeBytes(data() + ".new-1-1", "half a fi");
     writeBytes(backup() + ".new-1-2", "half a ba");
     EXPECT_EQ(add(May).kind, Outcome::Done);
-    EXPECT_EQ(folderNames(), (QStringList{RecordStore::BackupFileName, RecordStore::DataFileName}));
+    EXPECT_EQ(folderNames(), (QStringList {RecordStore::BackupFileName, RecordStore::DataFileName}));
 }
 
 class Recovery : public StoreFolder
@@ -289,7 +289,7 @@ TEST_F(Recovery, WithoutABackupNothingIsRestoredAndTheMessageSaysSo)
     const auto recovery = store.RestoreBackup();
     EXPECT_FALSE(recovery.restored);
     EXPECT_EQ(readBytes(data()), damaged);
-    EXPECT_EQ(folderNames(), QStringList{RecordStore::DataFileName});
+    EXPECT_EQ(folderNames(), QStringList {RecordStore::DataFileName});
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 TEST(RecordFormat, ExampleLinesAreProducedByteForByte)
 {
     const QByteArray ada = makeRecord("Ada Brown", 3, 14, 1950, "Birthday", -1, true).toLine();
-    EXPECT_EQ(ada, QByteArray("\"Ada Brown                     \",3,14,1950,\"Birthday                 \",-1,#TRUE#\r\n"));
+    EXPECT_EQ(ada,
+              QByteArray("\"Ada Brown                     \",3,14,1950,\"Birthday                 \",-1,#TRUE#\r\n"));
     EXPECT_EQ(ada.size(), 82);
 
     const QByteArray fair = makeRecord("Town fair", 9, 2, 0, "Bake sale", 0, false).toLine();

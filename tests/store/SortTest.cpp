@@ -37,18 +37,18 @@ TEST(SortByDate, AscendingAndStable)
 {
     const auto march = makeRecord("March", 3, 1), february = makeRecord("February", 2, 28),
                january = makeRecord("January", 1, 31);
-    EXPECT_EQ(sorted({march, february, january}, 3, false), (std::vector{january, february, march}));
+    EXPECT_EQ(sorted({march, february, january}, 3, false), (std::vector {january, february, march}));
 
     const auto older = makeRecord("Same", 5, 5, 1950), younger = makeRecord("Same", 5, 5, 1990);
-    EXPECT_EQ(sorted({younger, march, older}, 3, false), (std::vector{march, younger, older}));
+    EXPECT_EQ(sorted({younger, march, older}, 3, false), (std::vector {march, younger, older}));
 }
 
 TEST(SortByDate, OnlyTheFirstCountEntriesMove)
 {
     const auto a = makeRecord("A", 9, 9), b = makeRecord("B", 1, 1), c = makeRecord("C", 2, 2);
-    EXPECT_EQ(sorted({a, b, c}, 2, false), (std::vector{b, a, c}));
-    EXPECT_EQ(sorted({a, b, c}, 1, false), (std::vector{a, b, c}));
-    EXPECT_EQ(sorted({a, b, c}, 0, false), (std::vector{a, b, c}));
+    EXPECT_EQ(sorted({a, b, c}, 2, false), (std::vector {b, a, c}));
+    EXPECT_EQ(sorted({a, b, c}, 1, false), (std::vector {a, b, c}));
+    EXPECT_EQ(sorted({a, b, c}, 0, false), (std::vector {a, b, c}));
 }
 
 TEST(SortByDate, SameOrderAsTheBubbleSortOnRandomTables)

@@ -56,7 +56,8 @@ void setWritable(const QString &path, bool writable)
     if (writable)
         permissions |= QFileDevice::WriteOwner;
     else
-        permissions &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+        permissions
+            &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     QFile::setPermissions(path, permissions);
 }
 

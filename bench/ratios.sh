@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the store benchmarks and prints each one against its reference from the same run, with the targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bench=build/bench/almanook_bench
+[ -x "$bench" ] || scripts/build.sh >/dev/null
+
+"$bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | tee build/bench/last_run.csv | awk -F, '
+    $1 ~ /_median"$/ {
+        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+        time[name] = $3; unit = $5
+        printf "%-32s %14.1f %s\n", name, $3, unit
+    }
+    END {
+        print ""
+        split("14 1000 32767", sizes, " ")
+        for (i = 1; i <= 3; ++i) {
+            n = sizes[i]
+            sort = time["BM_ReferenceBubbleSort/" n] / time["BM_SortRecordsByDate/" n]
+            add = time["BM_AddTransaction/" n] / time["BM_RawReadWrite/" n]
+            printf "n = %5d: bubble sort / SortRecordsByDate = %8.1f   AddTransaction / RawReadWrite = %5.2f\n", n, sort, add
+            if (n == 32767) {
+                printf "targets at 32767: sort at least 100 times faster (%s), add at most 4 times raw (%s)\n",
+                    (sort >= 100 ? "met" : "NOT MET"), (add <= 4 ? "met" : "NOT MET")
+            }
+        }
+    }'
