@@ -207,6 +207,8 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
                 break;
             }
         }
+        if (backupSource.isEmpty())
+            throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(BackupFileName));
         madeBackupSource = true;
     }
     if (!backupSource.isEmpty()) {

@@ -145,6 +145,19 @@ TEST_F(Protocols, AddRefusesAFullFile)
     EXPECT_FALSE(QFile::exists(backup()));
 }
 
+TEST_F(Protocols, ARecordHoldingAQuoteIsNeverWritten)
+{
+    // The line format has no escape for it: the line would read back as other records.
+    writeGuardedData(linesOf({Jan}));
+    const Outcome added = add(makeRecord("Ada \"Bob\"", 1, 1));
+    EXPECT_EQ(added.kind, Outcome::Failed);
+    EXPECT_TRUE(added.message.contains(QStringLiteral("double quote"))) << added.message.toStdString();
+    EXPECT_EQ(edit(1, Jan, makeRecord("Jan", 1, 10, 1980, "\"quoted\"")).kind, Outcome::Failed);
+    EXPECT_EQ(readBytes(data()), linesOf({Jan}));
+    EXPECT_FALSE(isWritable(data()));
+    EXPECT_FALSE(QFile::exists(backup()));
+}
+
 TEST_F(Protocols, DamageIsReportedBeforeAnythingIsWritten)
 {
     const QByteArray damaged = linesOf({Jan}) + "\"Cut\",3,4\r\n";
@@ -169,6 +182,7 @@ TEST_F(Protocols, EditMovesTheRecordInDateOrderAndKeepsTheFileBeforeAsBackup)
     EXPECT_EQ(readBytes(backup()), before);
     EXPECT_FALSE(isWritable(data()));
     EXPECT_TRUE(isWritable(backup()));
+    EXPECT_EQ(store.BackupPending, -1); // the first copy belongs to the command that listed the records
 }
 
 TEST_F(Protocols, EditWithoutChangeRewritesOurFileUnchanged)
@@ -199,6 +213,8 @@ TEST_F(Protocols, DeleteKeepsTheOrderAndTheOnlyRecordLeavesAnEmptyGuardedFile)
     EXPECT_EQ(protocols.runDeleteTransaction(2, May).kind, Outcome::Done);
     EXPECT_EQ(readBytes(data()), linesOf({Jan, Dec}));
     EXPECT_EQ(readBytes(backup()), before);
+    EXPECT_TRUE(isWritable(backup()));
+    EXPECT_EQ(store.BackupPending, -1);
 
     writeGuardedData(linesOf({Dec}));
     EXPECT_EQ(protocols.runDeleteTransaction(1, Dec).kind, Outcome::Done);
