@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-dev     # the sanitizer and fuzzing build
     clang-format
+    xvfb xdotool x11-utils imagemagick libx11-dev time   # whole-program tests under a virtual display
 )
 
 missing=()

@@ -1,0 +1,37 @@
+#include "platform/HelpViewer.h"
+
+#include "platform/FormSupport.h"
+#include "platform/Pictures.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+HelpViewer::HelpViewer(const QString &helpFile, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_helpFile(helpFile)
+    , m_browser(new QTextBrowser(this))
+{
+    setObjectName(QStringLiteral("HelpViewer"));
+    setWindowTitle(QStringLiteral("Almanook Help"));
+    setWindowIcon(Pictures::programIcon());
+    m_browser->setOpenExternalLinks(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(640, 560);
+}
+
+bool HelpViewer::showTopic(int topic)
+{
+    if (!QFileInfo(m_helpFile).isFile())
+        return false;
+    m_anchor = topic > 0 ? QStringLiteral("topic-%1").arg(topic) : QStringLiteral("contents");
+    QUrl url = QUrl::fromLocalFile(m_helpFile);
+    url.setFragment(m_anchor);
+    m_browser->setSource(url);
+    m_browser->scrollToAnchor(m_anchor);
+    FormSupport::showWindow(this);
+    return true;
+}

@@ -1,0 +1,127 @@
+#include "platform/Pictures.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/AuthorDetails.h"
+
+namespace {
+
+void balloon(QPainter &p, QPointF centre, double radius, QColor colour, QPointF knotTo)
+{
+    p.setPen(QPen(QColor(80, 80, 80), radius / 8));
+    p.drawLine(QPointF(centre.x(), centre.y() + radius * 1.2), knotTo);
+    p.setPen(QPen(colour.darker(150), radius / 10));
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius * 0.85, radius * 1.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawEllipse(QPointF(centre.x() - radius * 0.35, centre.y() - radius * 0.45), radius * 0.2, radius * 0.3);
+}
+
+QCursor cursorOf(QPixmap pixmap, int hotX, int hotY)
+{
+    return QCursor(pixmap, hotX, hotY);
+}
+
+} // namespace
+
+QPixmap Pictures::balloons(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 32.0;
+    const QPointF knot(16 * s, 31 * s);
+    // Streamers first, so the balloons stand in front of them.
+    QPainterPath streamer(QPointF(3 * s, 30 * s));
+    streamer.cubicTo(6 * s, 24 * s, 2 * s, 20 * s, 6 * s, 14 * s);
+    QPainterPath other(QPointF(29 * s, 30 * s));
+    other.cubicTo(26 * s, 25 * s, 31 * s, 21 * s, 27 * s, 15 * s);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 200, 0), 1.6 * s));
+    p.drawPath(streamer);
+    p.setPen(QPen(QColor(0, 170, 255), 1.6 * s));
+    p.drawPath(other);
+    balloon(p, QPointF(10 * s, 10 * s), 6.5 * s, QColor(220, 30, 40), knot);
+    balloon(p, QPointF(22 * s, 9 * s), 6.5 * s, QColor(40, 90, 230), knot);
+    balloon(p, QPointF(16 * s, 15 * s), 6.5 * s, QColor(40, 170, 60), knot);
+    return pixmap;
+}
+
+QIcon Pictures::programIcon()
+{
+    QIcon icon;
+    icon.addPixmap(balloons(16));
+    icon.addPixmap(balloons(32));
+    return icon;
+}
+
+QPixmap Pictures::splash()
+{
+    QPixmap pixmap(447, 250);
+    pixmap.fill(QColor(0, 0, 160));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QPen(QColor(128, 0, 0), 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(5, 5, 437, 240));
+    p.drawPixmap(QRect(30, 40, 64, 64), balloons(64));
+    p.drawPixmap(QRect(353, 40, 64, 64), balloons(64));
+
+    QFont title(QStringLiteral("Times New Roman"), 40, QFont::Bold);
+    title.setItalic(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 30, 447, 80), Qt::AlignCenter, QStringLiteral("Almanook"));
+
+    QFont line(QStringLiteral("Arial"), 12, QFont::Bold);
+    p.setFont(line);
+    p.setPen(QColor(230, 230, 255));
+    p.drawText(QRect(0, 118, 447, 26), Qt::AlignCenter,
+               QStringLiteral("A birthday and special event reminder - free for everyone"));
+    p.setFont(QFont(QStringLiteral("Arial"), 11));
+    p.drawText(QRect(0, 148, 447, 24), Qt::AlignCenter, AuthorDetails::AuthorLine);
+    p.setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    p.setPen(QColor(255, 255, 0));
+    p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version 3.2"));
+    return pixmap;
+}
+
+QCursor Pictures::heartCursor()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath heart(QPointF(16, 28));
+    heart.cubicTo(2, 18, 2, 6, 9, 5);
+    heart.cubicTo(13, 4, 16, 8, 16, 10);
+    heart.cubicTo(16, 8, 19, 4, 23, 5);
+    heart.cubicTo(30, 6, 30, 18, 16, 28);
+    p.setPen(QPen(QColor(120, 0, 0), 1.5));
+    p.setBrush(QColor(230, 0, 30));
+    p.drawPath(heart);
+    return cursorOf(pixmap, 16, 16);
+}
+
+QCursor Pictures::smileyCursor()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(255, 230, 0));
+    p.drawEllipse(QPointF(16, 16), 13, 13);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(11.5, 12), 1.8, 2.4);
+    p.drawEllipse(QPointF(20.5, 12), 1.8, 2.4);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawArc(QRectF(9, 10, 14, 12), 200 * 16, 140 * 16);
+    return cursorOf(pixmap, 16, 16);
+}

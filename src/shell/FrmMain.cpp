@@ -1,0 +1,193 @@
+#include "shell/FrmMain.h"
+
+#include "platform/FormSupport.h"
+#include "platform/HelpKey.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Pictures.h"
+#include "platform/Twips.h"
+#include "shell/FrmAbout.h"
+#include "shell/FrmOpen.h"
+#include "shell/Program.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QWindow>
+
+namespace {
+
+QPalette filled(QColor colour)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, colour);
+    return palette;
+}
+
+} // namespace
+
+FrmMain::FrmMain(Program &program)
+    : m_program(program)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("Almanook Editor"));
+    setWindowIcon(Pictures::programIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto *client = new QWidget(this);
+    client->setFont(QFont(QStringLiteral("MS Sans Serif"), 12));
+    setCentralWidget(client);
+
+    Shape1 = new QFrame(client);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setAutoFillBackground(true);
+    Shape1->setPalette(filled(QColor(0, 128, 0)));
+    Shape1->setFrameShape(QFrame::NoFrame);
+
+    Picture1 = new QLabel(client);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);
+    Picture1->setPalette(filled(QColor(0, 64, 0)));
+
+    LabelMain = new QLabel(QStringLiteral("¡¡¡ALMANOOK!!!"), client);
+    LabelMain->setObjectName(QStringLiteral("LabelMain"));
+    LabelMain->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LabelMain->setAutoFillBackground(true);
+    QPalette silver = filled(QColor(0, 64, 0));
+    silver.setColor(QPalette::WindowText, QColor(192, 192, 192));
+    LabelMain->setPalette(silver);
+    QFont algerian(QStringLiteral("Algerian"), 36, QFont::Bold);
+    algerian.setStyleHint(QFont::Decorative);
+    LabelMain->setFont(algerian);
+
+    mnuFile = addMenu(nullptr, QStringLiteral("&File"), "mnuFile", 3);
+    mnuPrint = addMenu(mnuFile, QStringLiteral("Print "), "mnuPrint", 4);
+    mnuPrintScreen = addItem(mnuPrint, QStringLiteral("to the Screen All Records on File"), "mnuPrintScreen", 4);
+    mnuBlank2 = addSeparator(mnuPrint, "mnuBlank2");
+    mnuPrintSetUp = addItem(mnuPrint, QStringLiteral("Set Up"), "mnuPrintSetUp", 0);
+    mnuPrintBlank = addSeparator(mnuPrint, "mnuPrintBlank");
+    mnuPrintPrinter
+        = addItem(mnuPrint, QStringLiteral("to the \"Default\" Printer All Records on File"), "mnuPrintPrinter", 4);
+    mnuEditBlank = addSeparator(mnuFile, "mnuEditBlank");
+    mnuExit = addItem(mnuFile, QStringLiteral("Exit"), "mnuExit", 5);
+    mnuEdit = addMenu(nullptr, QStringLiteral("&Edit"), "mnuEdit", 6);
+    mnuAdd = addItem(mnuEdit, QStringLiteral("Add a Birthday or Special Event Record"), "mnuAdd", 7);
+    mnuChange = addItem(mnuEdit, QStringLiteral("Edit a Birthday or Special Event Record"), "mnuChange", 8);
+    mnuBlank1 = addSeparator(mnuEdit, "mnuBlank1");
+    mnuDel = addItem(mnuEdit, QStringLiteral("Delete a Birthday or Special Event Record"), "mnuDel", 9);
+    mnuOptions = addMenu(nullptr, QStringLiteral("&Options"), "mnuOptions", 0);
+    mnuFonts = addItem(mnuOptions, QStringLiteral("Fonts"), "mnuFonts", 0);
+    mnuOptionsBlank = addSeparator(mnuOptions, "mnuOptionsBlank");
+    mnuCalendar = addItem(mnuOptions, QStringLiteral("Calendar"), "mnuCalendar", 0);
+    mnuHelp = addMenu(nullptr, QStringLiteral("&Help"), "mnuHelp", 0);
+    mnuHelpIndex = addItem(mnuHelp, QStringLiteral("Contents"), "mnuHelpIndex", 0);
+    mnuBlank_1 = addSeparator(mnuHelp, "mnuBlank_1");
+    mnuHelpAbout = addItem(mnuHelp, QStringLiteral("About"), "mnuHelpAbout", 0);
+
+    connect(mnuExit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
+    connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
+    connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
+    connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
+    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuAdd, mnuChange, mnuDel, mnuFonts})
+        connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
+
+    Twips::resize(this, 8175, 3255);
+    Twips::place(Shape1, 0, 0, 8190, 135);
+    Twips::place(Picture1, 0, 120, 8295, 1215);
+    Twips::place(LabelMain, 0, 1320, 8295, 1935);
+}
+
+QMenu *FrmMain::addMenu(QMenu *parent, const QString &caption, const char *name, int helpTopic)
+{
+    QMenu *menu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name));
+    HelpKey::setTopic(menu->menuAction(), helpTopic);
+    return menu;
+}
+
+QAction *FrmMain::addItem(QMenu *menu, const QString &caption, const char *name, int helpTopic)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    HelpKey::setTopic(item, helpTopic);
+    return item;
+}
+
+QAction *FrmMain::addSeparator(QMenu *menu, const char *name)
+{
+    QAction *separator = menu->addSeparator();
+    separator->setObjectName(QLatin1String(name));
+    return separator;
+}
+
+void FrmMain::Form_Load()
+{
+    if (!m_program.claimSingleInstance()) {
+        m_program.messages.show(nullptr,
+                                {QStringLiteral("Almanook is allready started!"),
+                                 QStringLiteral("Exiting"),
+                                 MessageBoxes::Icon::Exclamation,
+                                 {MessageBoxes::Button::Ok},
+                                 MessageBoxes::Button::Ok});
+        m_program.endNow();
+        return;
+    }
+    ReadFontsFile();
+    FormSupport::CentreOnScreen(this);
+    hide();
+
+    FrmOpen &splash = m_program.windows.frmOpen();
+    splash.showDrawn();
+    m_program.pause(3000);
+    splash.hide();
+    FormSupport::showWindow(this);
+}
+
+void FrmMain::ReadFontsFile()
+{
+    // The settings file comes with the font command; until then the display font is the default.
+    m_program.DisplayFont = FontSetting();
+}
+
+void FrmMain::mnuExit_Click()
+{
+    m_program.endNow();
+}
+
+void FrmMain::mnuCalendar_Click()
+{
+    m_program.openCalendar();
+}
+
+void FrmMain::mnuHelpIndex_Click()
+{
+    // The same as F1 on this window, which has no topic of its own: the contents.
+    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+}
+
+void FrmMain::mnuHelpAbout_Click()
+{
+    hide();
+    FormSupport::showWindow(&m_program.windows.frmAbout());
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_program.endNow();
+}
+
+void FrmMain::notBuiltYet()
+{
+    m_program.messages.show(this,
+                            {QStringLiteral("This command comes with a later version of the editor."),
+                             QStringLiteral("Almanook Editor"),
+                             MessageBoxes::Icon::Information,
+                             {MessageBoxes::Button::Ok},
+                             MessageBoxes::Button::Ok});
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMainWindow>
+
+class Program;
+class QAction;
+class QLabel;
+class QMenu;
+class QFrame;
+
+// The main window: the menus that reach every command, and the start-up sequence in its load.
+class FrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit FrmMain(Program &program);
+
+    // The start-up sequence.
+    void Form_Load();
+    // Sets the display font from its settings file (the default until the settings file is read).
+    void ReadFontsFile();
+
+    QFrame *Shape1;
+    QLabel *Picture1;
+    QLabel *LabelMain;
+
+    QMenu *mnuFile;
+    QMenu *mnuPrint;
+    QAction *mnuPrintScreen;
+    QAction *mnuBlank2;
+    QAction *mnuPrintSetUp;
+    QAction *mnuPrintBlank;
+    QAction *mnuPrintPrinter;
+    QAction *mnuEditBlank;
+    QAction *mnuExit;
+    QMenu *mnuEdit;
+    QAction *mnuAdd;
+    QAction *mnuChange;
+    QAction *mnuBlank1;
+    QAction *mnuDel;
+    QMenu *mnuOptions;
+    QAction *mnuFonts;
+    QAction *mnuOptionsBlank;
+    QAction *mnuCalendar;
+    QMenu *mnuHelp;
+    QAction *mnuHelpIndex;
+    QAction *mnuBlank_1;
+    QAction *mnuHelpAbout;
+
+public slots:
+    void mnuExit_Click();
+    void mnuCalendar_Click();
+    void mnuHelpIndex_Click();
+    void mnuHelpAbout_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QMenu *addMenu(QMenu *parent, const QString &caption, const char *name, int helpTopic);
+    QAction *addItem(QMenu *menu, const QString &caption, const char *name, int helpTopic);
+    QAction *addSeparator(QMenu *menu, const char *name);
+    void notBuiltYet();
+
+    Program &m_program;
+};

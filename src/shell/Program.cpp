@@ -1,0 +1,118 @@
+#include "shell/Program.h"
+
+#include "platform/CalendarWindow.h"
+#include "platform/HelpKey.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SingleInstance.h"
+#include "shell/FrmMain.h"
+#include "store/StoreError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+Program::Program(const QString &appDir, MessageBoxes &messages)
+    : AppDir(appDir)
+    , store(appDir)
+    , messages(messages)
+    , pause([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
+    , endProcess([] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    })
+    , m_instance(std::make_unique<SingleInstance>(appDir))
+    , m_helpKey(new HelpKey([this](int topic) { openHelp(topic); }, this))
+{
+    qApp->installEventFilter(m_helpKey);
+}
+
+Program::~Program()
+{
+    qApp->removeEventFilter(m_helpKey);
+}
+
+bool Program::start()
+{
+    windows.frmMain();
+    return !m_ending;
+}
+
+bool Program::claimSingleInstance()
+{
+    return m_instance->claim();
+}
+
+void Program::endNow()
+{
+    m_ending = true;
+    windows.hideAll();
+    m_instance->release();
+    endProcess();
+}
+
+void Program::recoverDamagedFile(QWidget *parent)
+{
+    messages.show(parent,
+                  {store.damagedFileMessage(),
+                   QStringLiteral("Fix in Progress!!!"),
+                   MessageBoxes::Icon::Exclamation,
+                   {MessageBoxes::Button::Ok},
+                   MessageBoxes::Button::Ok});
+    try {
+        store.RestoreBackup();
+    } catch (const StoreError &error) {
+        messages.whoa(parent,
+                      error.message()
+                          + QStringLiteral(" The back up could not take the data file's place; both files "
+                                           "are still there."));
+    }
+    endNow();
+}
+
+bool Program::reportOutcome(const DataFileProtocols::Outcome &outcome, QWidget *parent)
+{
+    using Outcome = DataFileProtocols::Outcome;
+    switch (outcome.kind) {
+    case Outcome::Done:
+        if (!outcome.message.isEmpty())
+            messages.whoa(parent, outcome.message);
+        return true;
+    case Outcome::NoEntries:
+    case Outcome::Failed:
+        messages.whoa(parent, outcome.message);
+        return false;
+    case Outcome::Damaged:
+        recoverDamagedFile(parent);
+        return false;
+    }
+    return false;
+}
+
+QString Program::helpFile() const
+{
+    return QDir(AppDir).filePath(QStringLiteral("almanook_help.html"));
+}
+
+void Program::openHelp(int topic)
+{
+    if (!windows.help().showTopic(topic))
+        messages.whoa(QApplication::activeWindow(),
+                      QStringLiteral("The help file almanook_help.html is missing from the editor's folder, so "
+                                     "the help cannot be shown."));
+}
+
+void Program::openCalendar()
+{
+#ifdef Q_OS_WIN
+    // The system's date and time panel, started with an argument list: no shell reads the command.
+    QProcess::startDetached(QStringLiteral("rundll32.exe"),
+                            {QStringLiteral("shell32.dll,Control_RunDLL"), QStringLiteral("timedate.cpl")});
+#else
+    windows.calendar().showToday();
+#endif
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "font/FontSetting.h"
+#include "shell/WindowRegistry.h"
+#include "store/DataFileProtocols.h"
+#include "store/RecordStore.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class HelpKey;
+class MessageBoxes;
+class SingleInstance;
+class QWidget;
+
+// The running editor: the program-wide values, its windows and what every window may ask of the program.
+// Tests create one afresh, on a folder of their own, with a message box recorder.
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    Program(const QString &appDir, MessageBoxes &messages);
+    ~Program() override;
+
+    // The program-wide values; flags and counters are 16-bit, true -1 and false 0, never saved.
+    const QString AppDir;
+    RecordStore store; // RecordTable, ScratchRecord, SwapRecord, BackupPending
+    DataFileProtocols protocols {store};
+    FontSetting DisplayFont;
+    qint16 CancelPending = 0;
+    qint16 AgeFocusCount = 0;
+    qint16 EditIndex = 0;
+
+    MessageBoxes &messages;
+    WindowRegistry windows {*this};
+
+    // Seams for tests: the start-up pause and the end of the process.
+    std::function<void(int milliseconds)> pause;
+    std::function<void()> endProcess;
+
+    // Runs the start-up sequence (the main window's load). False when another editor of this folder runs.
+    bool start();
+    bool claimSingleInstance();
+
+    // Ends the program at once: every window disappears, nothing is asked and nothing runs after it.
+    void endNow();
+    bool ending() const { return m_ending; }
+
+    // The data file was found cut short: the recovery message, the backup in its place, the end.
+    void recoverDamagedFile(QWidget *parent);
+    // Shows what a protocol reports; true when the command goes on (the file was read or changed).
+    bool reportOutcome(const DataFileProtocols::Outcome &outcome, QWidget *parent);
+
+    QString helpFile() const;
+    void openHelp(int topic);
+    void openCalendar();
+
+private:
+    std::unique_ptr<SingleInstance> m_instance;
+    HelpKey *m_helpKey;
+    bool m_ending = false;
+};

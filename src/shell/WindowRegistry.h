@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+class Program;
+class FrmMain;
+class FrmOpen;
+class FrmAbout;
+class CalendarWindow;
+class HelpViewer;
+
+// Every window is created on first use, runs its load once, and is hidden, never destroyed, until the end.
+class WindowRegistry
+{
+public:
+    explicit WindowRegistry(Program &program);
+    ~WindowRegistry();
+
+    FrmMain &frmMain();
+    FrmOpen &frmOpen();
+    FrmAbout &frmAbout();
+    CalendarWindow &calendar();
+    HelpViewer &help();
+
+    // Which windows exist yet (none is created by asking).
+    bool hasFrmMain() const { return bool(m_frmMain); }
+    bool hasFrmOpen() const { return bool(m_frmOpen); }
+    bool hasFrmAbout() const { return bool(m_frmAbout); }
+
+    void hideAll();
+
+private:
+    Program &m_program;
+    std::unique_ptr<FrmMain> m_frmMain;
+    std::unique_ptr<FrmOpen> m_frmOpen;
+    std::unique_ptr<FrmAbout> m_frmAbout;
+    std::unique_ptr<CalendarWindow> m_calendar;
+    std::unique_ptr<HelpViewer> m_help;
+};

@@ -1,0 +1,15 @@
+#include "platform/SystemMessageBoxes.h"
+#include "shell/Program.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("almanook_editor"));
+    SystemMessageBoxes messages;
+    Program program(QCoreApplication::applicationDirPath(), messages);
+    if (!program.start())
+        return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,81 @@
+#include "ShellFixture.h"
+
+#include "platform/HelpViewer.h"
+#include "shell/FrmAbout.h"
+#include "shell/FrmMain.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+class Help : public ShellFixture
+{
+protected:
+    QString shownAnchor()
+    {
+        return program.windows.help().isVisible() ? program.windows.help().currentAnchor() : QString();
+    }
+};
+
+TEST_F(Help, F1OnAHighlightedMenuItemOpensItsTopic)
+{
+    installHelpFile();
+    ASSERT_TRUE(program.start());
+    FrmMain &main = program.windows.frmMain();
+    openMenu(main.mnuEdit);
+    QTest::keyClick(main.mnuEdit, Qt::Key_Down); // highlights "Add a Birthday or Special Event Record"
+    ASSERT_EQ(main.mnuEdit->activeAction(), main.mnuAdd);
+    QTest::keyClick(main.mnuEdit, Qt::Key_F1);
+    EXPECT_EQ(shownAnchor(), QStringLiteral("topic-7"));
+
+    openMenu(main.mnuFile);
+    QTest::keyClick(main.mnuFile, Qt::Key_F1); // nothing highlighted: the menu's own topic
+    EXPECT_EQ(shownAnchor(), QStringLiteral("topic-3"));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(Help, F1ElsewhereAndContentsOpenTheContents)
+{
+    installHelpFile();
+    ASSERT_TRUE(program.start());
+    FrmMain &main = program.windows.frmMain();
+    QTest::keyClick(&main, Qt::Key_F1);
+    EXPECT_EQ(shownAnchor(), QStringLiteral("contents"));
+
+    program.windows.help().hide();
+    clickMenuItem(main.mnuHelp, main.mnuHelpIndex);
+    QTest::qWait(0); // Contents sends its key press without waiting for it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownAnchor(), QStringLiteral("contents"));
+
+    program.windows.help().hide();
+    clickMenuItem(main.mnuHelp, main.mnuHelpAbout);
+    QTest::keyClick(program.windows.frmAbout().Form_AboutComOk, Qt::Key_F1);
+    EXPECT_EQ(shownAnchor(), QStringLiteral("contents"));
+}
+
+TEST_F(Help, AMissingHelpFileIsReported)
+{
+    ASSERT_TRUE(program.start());
+    QTest::keyClick(&program.windows.frmMain(), Qt::Key_F1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("WHOA!!!"));
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("almanook_help.html")));
+}
+
+TEST(HelpFile, HasAnAnchorForEveryTopicAndTheContents)
+{
+    QFile file(QStringLiteral(ALMANOOK_HELP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (const QString &anchor :
+         {QStringLiteral("contents"), QStringLiteral("topic-3"), QStringLiteral("topic-4"), QStringLiteral("topic-5"),
+          QStringLiteral("topic-6"), QStringLiteral("topic-7"), QStringLiteral("topic-8"), QStringLiteral("topic-9")})
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor.toStdString();
+}
+
+} // namespace

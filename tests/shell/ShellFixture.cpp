@@ -1,0 +1,58 @@
+#include "ShellFixture.h"
+
+#include "shell/FrmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+ShellFixture::ShellFixture()
+    : program(dir.path(), messages)
+{
+    program.pause = [this](int milliseconds) {
+        pauses.append(milliseconds);
+        visibleDuringPause = visibleWindows();
+        backupPendingDuringPause = program.store.BackupPending;
+    };
+    program.endProcess = [this] { ++ended; };
+}
+
+QStringList ShellFixture::visibleWindows()
+{
+    QStringList visible;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            visible.append(window->objectName());
+    }
+    visible.sort();
+    return visible;
+}
+
+void ShellFixture::openMenu(QMenu *menu)
+{
+    FrmMain &main = program.windows.frmMain();
+    if (auto *parent = qobject_cast<QMenu *>(menu->parentWidget())) {
+        openMenu(parent);
+        // A submenu opens when the mouse rests on its item.
+        QTest::mouseMove(parent->windowHandle(), parent->actionGeometry(menu->menuAction()).center());
+    } else {
+        QMenuBar *bar = main.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    }
+    for (int wait = 0; wait < 100 && !menu->isVisible(); ++wait)
+        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu)) << menu->objectName().toStdString();
+}
+
+void ShellFixture::clickMenuItem(QMenu *menu, QAction *item)
+{
+    openMenu(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+void ShellFixture::installHelpFile()
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_HELP_FILE), program.helpFile()));
+}
