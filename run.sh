@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the editor.
+# Installs what is missing, builds, installs the editor into your own program folder and starts it there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
 scripts/build.sh
 
-echo
-echo "Built the record store, its tests and its benchmarks in build/."
-echo "The editor's windows are not built yet, so there is no program to start."
+# The editor keeps its records beside itself, so it runs from a folder of its own that a rebuild or a clean
+# checkout leaves alone.
+dest="${XDG_DATA_HOME:-$HOME/.local/share}/almanook"
+mkdir -p "$dest"
+for file in almanook_editor almanook_help.html; do
+    # Copied beside, then renamed: a running editor keeps its old program file until it ends.
+    cp "build/$file" "$dest/.$file.new"
+    mv -f "$dest/.$file.new" "$dest/$file"
+done
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "The editor is installed in $dest, but there is no display to show it on."
+    echo "Start it from a desktop session: $dest/almanook_editor"
+    exit 1
+fi
+echo "Starting the editor from $dest"
+exec "$dest/almanook_editor"

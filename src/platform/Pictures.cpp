@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,10 +54,14 @@ QPixmap Pictures::balloons(int size)
 
 QIcon Pictures::programIcon()
 {
-    QIcon icon;
-    icon.addPixmap(balloons(16));
-    icon.addPixmap(balloons(32));
-    return icon;
+    // Every window shows it: drawn once, and kept to the end (a picture must not outlive the application).
+    static const QIcon *icon = [] {
+        auto *drawn = new QIcon;
+        drawn->addPixmap(balloons(16));
+        drawn->addPixmap(balloons(32));
+        return drawn;
+    }();
+    return *icon;
 }
 
 QPixmap Pictures::splash()
@@ -69,23 +74,27 @@ QPixmap Pictures::splash()
     p.setPen(QPen(QColor(128, 0, 0), 10));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(5, 5, 437, 240));
-    p.drawPixmap(QRect(30, 40, 64, 64), balloons(64));
-    p.drawPixmap(QRect(353, 40, 64, 64), balloons(64));
+    const QPixmap bunch = balloons(64);
+    p.drawPixmap(QRect(30, 40, 64, 64), bunch);
+    p.drawPixmap(QRect(353, 40, 64, 64), bunch);
 
-    QFont title(QStringLiteral("Times New Roman"), 40, QFont::Bold);
-    title.setItalic(true);
-    p.setFont(title);
+    // The faces the main window loads anyway: a face of its own would cost the start-up a font file.
+    const auto font = [](int points, bool bold) {
+        QFont font = QGuiApplication::font();
+        font.setPointSize(points);
+        font.setBold(bold);
+        return font;
+    };
+    p.setFont(font(40, true));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 30, 447, 80), Qt::AlignCenter, QStringLiteral("Almanook"));
-
-    QFont line(QStringLiteral("Arial"), 12, QFont::Bold);
-    p.setFont(line);
+    p.setFont(font(12, true));
     p.setPen(QColor(230, 230, 255));
     p.drawText(QRect(0, 118, 447, 26), Qt::AlignCenter,
                QStringLiteral("A birthday and special event reminder - free for everyone"));
-    p.setFont(QFont(QStringLiteral("Arial"), 11));
+    p.setFont(font(11, false));
     p.drawText(QRect(0, 148, 447, 24), Qt::AlignCenter, AuthorDetails::AuthorLine);
-    p.setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    p.setFont(font(16, true));
     p.setPen(QColor(255, 255, 0));
     p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version 3.2"));
     return pixmap;

@@ -1,3 +1,5 @@
+#include "platform/FontSubstitutes.h"
+#include "platform/ProgramStyle.h"
 #include "platform/SystemMessageBoxes.h"
 #include "shell/Program.h"
 
@@ -7,6 +9,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("almanook_editor"));
+    QApplication::setStyle(new ProgramStyle);
+    FontSubstitutes::install();
     SystemMessageBoxes messages;
     Program program(QCoreApplication::applicationDirPath(), messages);
     if (!program.start())
