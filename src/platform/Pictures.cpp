@@ -75,29 +75,30 @@ QPixmap Pictures::splash()
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(5, 5, 437, 240));
     const QPixmap bunch = balloons(64);
-    p.drawPixmap(QRect(30, 40, 64, 64), bunch);
-    p.drawPixmap(QRect(353, 40, 64, 64), bunch);
+    p.drawPixmap(QRect(26, 152, 64, 64), bunch);
+    p.drawPixmap(QRect(357, 152, 64, 64), bunch);
 
-    // The faces the main window loads anyway: a face of its own would cost the start-up a font file.
-    const auto font = [](int points, bool bold) {
-        QFont font = QGuiApplication::font();
-        font.setPointSize(points);
-        font.setBold(bold);
-        return font;
-    };
-    p.setFont(font(40, true));
+    // The main window's two fonts: any other would cost the start-up a font of its own to find and load.
+    const QFont title = titleFont();
+    const QFont lines = QGuiApplication::font();
+    p.setFont(title);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 30, 447, 80), Qt::AlignCenter, QStringLiteral("Almanook"));
-    p.setFont(font(12, true));
+    p.setFont(lines);
     p.setPen(QColor(230, 230, 255));
     p.drawText(QRect(0, 118, 447, 26), Qt::AlignCenter,
                QStringLiteral("A birthday and special event reminder - free for everyone"));
-    p.setFont(font(11, false));
     p.drawText(QRect(0, 148, 447, 24), Qt::AlignCenter, AuthorDetails::AuthorLine);
-    p.setFont(font(16, true));
     p.setPen(QColor(255, 255, 0));
     p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version 3.2"));
     return pixmap;
+}
+
+QFont Pictures::titleFont()
+{
+    QFont font(QStringLiteral("Algerian"), 36, QFont::Bold);
+    font.setStyleHint(QFont::Decorative);
+    return font;
 }
 
 QCursor Pictures::heartCursor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 
@@ -13,6 +14,8 @@ public:
     static QPixmap balloons(int size);
     // The splash picture, 447 x 250 pixels.
     static QPixmap splash();
+    // The product name's font, on the main window and the splash.
+    static QFont titleFont();
     static QCursor heartCursor();
     static QCursor smileyCursor();
 };

@@ -60,9 +60,7 @@ FrmMain::FrmMain(Program &program)
     QPalette silver = filled(QColor(0, 64, 0));
     silver.setColor(QPalette::WindowText, QColor(192, 192, 192));
     LabelMain->setPalette(silver);
-    QFont algerian(QStringLiteral("Algerian"), 36, QFont::Bold);
-    algerian.setStyleHint(QFont::Decorative);
-    LabelMain->setFont(algerian);
+    LabelMain->setFont(Pictures::titleFont());
 
     mnuFile = addMenu(nullptr, QStringLiteral("&File"), "mnuFile", 3);
     mnuPrint = addMenu(mnuFile, QStringLiteral("Print "), "mnuPrint", 4);
