@@ -1,13 +1,12 @@
+#include "platform/Application.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/ProgramStyle.h"
 #include "platform/SystemMessageBoxes.h"
 #include "shell/Program.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("almanook_editor"));
     QApplication::setStyle(new ProgramStyle);
     FontSubstitutes::install();

@@ -1,5 +1,6 @@
 // The main of every test that needs widgets: headless unless a display is asked for, one application object.
-#include <QApplication>
+#include "platform/Application.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +9,7 @@ int main(int argc, char **argv)
 {
     // Test discovery runs the binary without the test's environment: headless by default.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
