@@ -4,7 +4,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QWidget>
 
 FocusSequencer *FocusSequencer::s_current = nullptr;
@@ -14,12 +13,6 @@ namespace {
 bool isFocusEvent(QEvent::Type type)
 {
     return type == QEvent::FocusIn || type == QEvent::FocusOut || type == QEvent::FocusAboutToChange;
-}
-
-// Focus that comes and goes with the window's activation, a menu or a popup is no move between controls.
-bool movesBetweenControls(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
 }
 
 } // namespace
@@ -67,9 +60,9 @@ bool FocusSequencer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::FocusIn)
         return false;
+    // Focus that comes back with the window's activation or after a menu returns to the control that had it, so
+    // only a change of control is a move (a control focused while its window was inactive gets it on activation).
     auto *control = static_cast<QWidget *>(watched);
-    if (!movesBetweenControls(static_cast<QFocusEvent *>(event)->reason()) && m_focus.value(control->window()))
-        return false;
     QPointer<QWidget> &focused = m_focus[control->window()];
     if (focused != control) {
         m_queue.append({focused, control});

@@ -1,5 +1,7 @@
 #include "shell/FrmMain.h"
 
+#include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmEnter.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
 #include "platform/MessageBoxes.h"
@@ -87,10 +89,11 @@ FrmMain::FrmMain(Program &program)
     mnuHelpAbout = addItem(mnuHelp, QStringLiteral("About"), "mnuHelpAbout", 0);
 
     connect(mnuExit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
+    connect(mnuAdd, &QAction::triggered, this, &FrmMain::mnuAdd_Click);
     connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
     connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
-    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuAdd, mnuChange, mnuDel, mnuFonts})
+    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuChange, mnuDel, mnuFonts})
         connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
 
     Twips::resize(this, 8175, 3255);
@@ -155,6 +158,15 @@ void FrmMain::ReadFontsFile()
 void FrmMain::mnuExit_Click()
 {
     m_program.endNow();
+}
+
+void FrmMain::mnuAdd_Click()
+{
+    m_program.CancelPending = 0;
+    hide();
+    FrmEnter &window = m_program.windows.frmEnter();
+    FormSupport::showWindow(&window);
+    window.Text_Name->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmMain::mnuCalendar_Click()

@@ -49,6 +49,7 @@ public:
 
 public slots:
     void mnuExit_Click();
+    void mnuAdd_Click();
     void mnuCalendar_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();

@@ -1,5 +1,6 @@
 #include "shell/WindowRegistry.h"
 
+#include "maintenance/FrmEnter.h"
 #include "platform/CalendarWindow.h"
 #include "platform/HelpViewer.h"
 #include "shell/FrmAbout.h"
@@ -44,6 +45,11 @@ FrmOpen &WindowRegistry::frmOpen()
 FrmAbout &WindowRegistry::frmAbout()
 {
     return loaded(m_frmAbout, m_program);
+}
+
+FrmEnter &WindowRegistry::frmEnter()
+{
+    return loaded(m_frmEnter, m_program);
 }
 
 CalendarWindow &WindowRegistry::calendar()

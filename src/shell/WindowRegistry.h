@@ -6,6 +6,7 @@ class Program;
 class FrmMain;
 class FrmOpen;
 class FrmAbout;
+class FrmEnter;
 class CalendarWindow;
 class HelpViewer;
 
@@ -19,6 +20,7 @@ public:
     FrmMain &frmMain();
     FrmOpen &frmOpen();
     FrmAbout &frmAbout();
+    FrmEnter &frmEnter();
     CalendarWindow &calendar();
     HelpViewer &help();
 
@@ -26,6 +28,7 @@ public:
     bool hasFrmMain() const { return bool(m_frmMain); }
     bool hasFrmOpen() const { return bool(m_frmOpen); }
     bool hasFrmAbout() const { return bool(m_frmAbout); }
+    bool hasFrmEnter() const { return bool(m_frmEnter); }
 
     void hideAll();
 
@@ -34,6 +37,7 @@ private:
     std::unique_ptr<FrmMain> m_frmMain;
     std::unique_ptr<FrmOpen> m_frmOpen;
     std::unique_ptr<FrmAbout> m_frmAbout;
+    std::unique_ptr<FrmEnter> m_frmEnter;
     std::unique_ptr<CalendarWindow> m_calendar;
     std::unique_ptr<HelpViewer> m_help;
 };

@@ -1,0 +1,205 @@
+#include "maintenance/EntryWindow.h"
+
+#include "maintenance/EntryTextBox.h"
+#include "platform/Application.h"
+#include "platform/FormSupport.h"
+#include "platform/HelpKey.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Pictures.h"
+#include "platform/SequencedButton.h"
+#include "platform/Twips.h"
+#include "shell/FrmMain.h"
+#include "shell/Program.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace {
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, double left, double top, double width,
+              Qt::Alignment alignment)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(alignment | Qt::AlignTop);
+    Twips::place(label, left, top, width, 300);
+    // Sizes itself to its caption, keeping its edge on the side it is aligned to.
+    const QRect at = label->geometry();
+    const QSize fits = label->sizeHint();
+    const int width_ = std::max(at.width(), fits.width());
+    const int x = alignment & Qt::AlignRight ? at.right() + 1 - width_
+        : alignment & Qt::AlignHCenter       ? at.center().x() - width_ / 2
+                                             : at.left();
+    label->setGeometry(x, at.top(), width_, std::max(at.height(), fits.height()));
+    return label;
+}
+
+} // namespace
+
+EntryWindow::EntryWindow(Program &program, const Layout &layout)
+    : FixedWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_program(program)
+{
+    setObjectName(QLatin1String(layout.objectName));
+    setWindowTitle(layout.caption);
+    setWindowIcon(Pictures::programIcon());
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 12));
+    HelpKey::setTopic(this, layout.helpTopic);
+    Twips::resize(this, 9660, layout.height);
+    setFixedSize(size());
+
+    const auto textBox = [this](const char *name, int limit, bool recordText, double left, double top, double width) {
+        auto *box = new EntryTextBox(limit, recordText, this);
+        box->setObjectName(QLatin1String(name));
+        Twips::place(box, left, top, width, 420);
+        return box;
+    };
+    Text_Name = textBox("Text_Name", 30, true, layout.nameLeft, 240, 4455);
+    Text_Month = textBox("Text_Month", 2, false, 4800, 1080, 1215);
+    Text_Day = textBox("Text_Day", 2, false, layout.dayLeft, 1080, 1215);
+    Text_Age = textBox("Text_Age", 0, false, layout.yearLeft, 1920, 1215);
+    Text_Event = textBox("Text_Event", 25, true, 3960, 2760, 4455);
+
+    const auto frame = [this](const char *name, const QString &caption, double left) {
+        auto *group = new QGroupBox(caption, this);
+        group->setObjectName(QLatin1String(name));
+        Twips::place(group, left, 3480, 3975, 2175);
+        return group;
+    };
+    const auto option = [](QGroupBox *group, const char *name, const QString &caption, double top, double height) {
+        auto *button = new QRadioButton(caption, group);
+        button->setObjectName(QLatin1String(name));
+        Twips::place(button, 120, top, 3735, height);
+        return button;
+    };
+    FrameRemind = frame("FrameRemind", QStringLiteral("Begin Reminding"), 1680);
+    FrameTempOrPerm = frame("FrameTempOrPerm", QStringLiteral("Temporary or Permanent"), 5880);
+    OptionOneTime = option(FrameTempOrPerm, "OptionOneTime", QStringLiteral("One Time Only Event"), 600, 495);
+    OptionEverYear = option(FrameTempOrPerm, "OptionEverYear", QStringLiteral("Remind Me Every Year"), 1320, 735);
+    OptionRemindOneWeek = option(FrameRemind, "OptionRemindOneWeek", QStringLiteral("One Week Before Event"), 600, 495);
+    OptionRemindTwoWeeks
+        = option(FrameRemind, "OptionRemindTwoWeeks", QStringLiteral("Two Weeks Before Event"), 1200, 855);
+    OptionEverYear->setChecked(true);
+    OptionRemindTwoWeeks->setChecked(true);
+
+    ComEnter = new SequencedButton(QStringLiteral("OK"), this);
+    ComEnter->setObjectName(QStringLiteral("ComEnter"));
+    Twips::place(ComEnter, 120, 3840, 1335, 495);
+    ComCancel = new SequencedButton(QStringLiteral("Cancel"), this);
+    ComCancel->setObjectName(QStringLiteral("ComCancel"));
+    Twips::place(ComCancel, 120, 4800, 1335, 495);
+
+    const Qt::Alignment side = layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignLeft;
+    label(this, "Label1", QStringLiteral("Enter Name: "), layout.nameLabelLeft, 360, 1395, Qt::AlignRight);
+    label(this, "Label_Date", QStringLiteral("Enter Numeric date: "), 1200, 1200, 2175, Qt::AlignRight);
+    label(this, "Label_Date2", QStringLiteral("Month"), 3960, 1200, layout.monthLabelWidth,
+          layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
+    label(this, "Label_Date3", QStringLiteral("Day"), layout.dayLabelLeft, 1200, 435,
+          layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
+    label(this, "Label_Age", QStringLiteral("Enter 4 digits or leave blank:"), 1200, 2040, 2970, side);
+    label(this, layout.yearLabelName, QStringLiteral("Year"), layout.yearLabelLeft, 2040, 510, side);
+    label(this, "Label3", QStringLiteral("Enter Event Description: "), layout.eventLabelLeft, 2880, 2640,
+          Qt::AlignRight);
+
+    // The tab order of the table: boxes, options, buttons.
+    QWidget *order[]
+        = {Text_Name,           Text_Month,           Text_Day, Text_Age, Text_Event, OptionOneTime, OptionEverYear,
+           OptionRemindOneWeek, OptionRemindTwoWeeks, ComEnter, ComCancel};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    FocusSequencer &sequencer = static_cast<Application *>(qApp)->sequencer();
+    sequencer.watchWindow(this);
+    connect(&sequencer, &FocusSequencer::lostFocus, this, [this](QWidget *control) {
+        for (int which = 0; which < 5; ++which) {
+            if (control == box(EntryBox(which)))
+                lostFocus(EntryBox(which));
+        }
+    });
+    connect(&sequencer, &FocusSequencer::gotFocus, this, [this](QWidget *control) {
+        if (control == Text_Age)
+            Text_Age_GotFocus();
+    });
+    connect(ComCancel, &SequencedButton::MouseDown, this, &EntryWindow::ComCancel_MouseDown);
+    connect(ComEnter, &QPushButton::clicked, this, &EntryWindow::ComEnter_Click);
+    connect(ComCancel, &QPushButton::clicked, this, &EntryWindow::ComCancel_Click);
+}
+
+EntryTextBox *EntryWindow::box(EntryBox which) const
+{
+    switch (which) {
+    case EntryBox::Text_Name:
+        return Text_Name;
+    case EntryBox::Text_Month:
+        return Text_Month;
+    case EntryBox::Text_Day:
+        return Text_Day;
+    case EntryBox::Text_Age:
+        return Text_Age;
+    case EntryBox::Text_Event:
+        return Text_Event;
+    case EntryBox::None:
+        break;
+    }
+    return nullptr;
+}
+
+EntryTexts EntryWindow::texts() const
+{
+    return {Text_Name->text(), Text_Month->text(), Text_Day->text(), Text_Age->text(), Text_Event->text()};
+}
+
+void EntryWindow::ComCancel_MouseDown()
+{
+    m_program.CancelPending = -1;
+    m_program.AgeFocusCount = 0;
+}
+
+void EntryWindow::Text_Age_GotFocus()
+{
+    // Only 0, 1 and more than 1 matter.
+    if (m_program.AgeFocusCount < 2)
+        ++m_program.AgeFocusCount;
+}
+
+void EntryWindow::lostFocus(EntryBox which)
+{
+    if (m_program.CancelPending == -1) {
+        // The cancel path: no rule, no message; options and counters stay as they are.
+        closeToMain();
+        return;
+    }
+    applyCheck(CheckFields(which, texts(), m_program.AgeFocusCount));
+}
+
+void EntryWindow::applyCheck(const FieldCheck &check)
+{
+    if (check.target == EntryBox::None)
+        return;
+    const bool message = !check.message.isEmpty();
+    if (message && check.order == FieldCheck::Order::MessageFirst)
+        m_program.messages.whoa(this, check.message);
+    box(check.target)->setFocus(Qt::OtherFocusReason);
+    if (message && check.order == FieldCheck::Order::FocusFirst)
+        m_program.messages.whoa(this, check.message);
+}
+
+void EntryWindow::clearBoxes()
+{
+    for (EntryTextBox *box : {Text_Name, Text_Month, Text_Day, Text_Age, Text_Event})
+        box->clear();
+}
+
+void EntryWindow::closeToMain()
+{
+    hide();
+    FormSupport::showWindow(&m_program.windows.frmMain());
+    clearBoxes();
+}
+
+void EntryWindow::ComCancel_Click()
+{
+    closeToMain();
+    m_program.AgeFocusCount = 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "maintenance/FieldRules.h"
+#include "platform/FixedWindow.h"
+
+class EntryTextBox;
+class Program;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class SequencedButton;
+
+// What the add window and the edit window share: the five boxes, the two option groups, OK and Cancel, and the
+// field rules that run as the user moves between the boxes. Each window's own places and texts are data.
+class EntryWindow : public FixedWindow
+{
+    Q_OBJECT
+public:
+    struct Layout
+    {
+        const char *objectName;
+        QString caption;
+        double height;
+        int helpTopic;
+        double nameLeft;
+        double dayLeft;
+        double yearLeft;
+        bool labelsRightAligned;
+        const char *yearLabelName;
+        double yearLabelLeft;
+        double monthLabelWidth;
+        double dayLabelLeft;
+        double nameLabelLeft;
+        double eventLabelLeft;
+    };
+
+    EntryWindow(Program &program, const Layout &layout);
+
+    EntryTextBox *Text_Name;
+    EntryTextBox *Text_Month;
+    EntryTextBox *Text_Day;
+    EntryTextBox *Text_Age;
+    EntryTextBox *Text_Event;
+    QGroupBox *FrameTempOrPerm;
+    QRadioButton *OptionOneTime;
+    QRadioButton *OptionEverYear;
+    QGroupBox *FrameRemind;
+    QRadioButton *OptionRemindOneWeek;
+    QRadioButton *OptionRemindTwoWeeks;
+    SequencedButton *ComEnter;
+    SequencedButton *ComCancel;
+
+    EntryTextBox *box(EntryBox which) const;
+    EntryTexts texts() const;
+
+protected:
+    virtual void ComEnter_Click() = 0;
+    virtual void ComCancel_Click();
+
+    // Back to the main window with the five boxes emptied, as OK, Cancel and the cancel path all end.
+    void closeToMain();
+    void clearBoxes();
+    Program &m_program;
+
+private:
+    void ComCancel_MouseDown();
+    void Text_Age_GotFocus();
+    void lostFocus(EntryBox which);
+    void applyCheck(const FieldCheck &check);
+};

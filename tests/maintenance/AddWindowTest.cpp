@@ -1,0 +1,185 @@
+#include "../shell/ShellFixture.h"
+
+#include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmEnter.h"
+#include "platform/SequencedButton.h"
+#include "shell/FrmMain.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+const QString M1 = QStringLiteral("Hey, you need to fill in the name!");
+
+class AddWindow : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.start());
+        FrmMain &main = program.windows.frmMain();
+        clickMenuItem(main.mnuEdit, main.mnuAdd);
+        add = &program.windows.frmEnter();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(add));
+        ASSERT_TRUE(add->Text_Name->hasFocus());
+    }
+    // Types into the box that has the focus, then leaves it with Tab, as a user would.
+    void typeAndTab(const char *text)
+    {
+        QWidget *box = QApplication::focusWidget();
+        QTest::keyClicks(box, QString::fromUtf8(text));
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+    QString focused() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+    QByteArray dataFile() const
+    {
+        QFile file(program.store.dataFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    static ReminderRecord record(const char *name, int month, int day, int year, const char *event, int everyYear,
+                                 bool twoWeeks)
+    {
+        ReminderRecord r;
+        r.setNameBytes(name);
+        r.Month = qint16(month);
+        r.Day = qint16(day);
+        r.Year = qint16(year);
+        r.setEventBytes(event);
+        r.EveryYear = qint16(everyYear);
+        r.TwoWeeks = twoWeeks;
+        return r;
+    }
+
+    FrmEnter *add = nullptr;
+};
+
+TEST_F(AddWindow, TabIntoAnEmptyYearWithTheEventEmptyStaysInTheYearSilently)
+{
+    typeAndTab("Ada");
+    typeAndTab("3");
+    typeAndTab("14");
+    EXPECT_EQ(focused(), QStringLiteral("Text_Age"));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(program.AgeFocusCount, 2);
+    // From the second stay on the year box can be left empty.
+    QTest::keyClick(add->Text_Age, Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("Text_Event"));
+}
+
+TEST_F(AddWindow, OkOnTheFirstStayInTheYearReturnsThereAndSavesNothingThenTheNextOkSaves)
+{
+    typeAndTab("Ada Brown");
+    typeAndTab("3");
+    QTest::keyClicks(add->Text_Day, QStringLiteral("14"));
+    QTest::mouseClick(add->Text_Event, Qt::LeftButton); // the event is empty: the rules keep the user there
+    QTest::keyClicks(add->Text_Event, QStringLiteral("Birthday"));
+    QTest::mouseClick(add->Text_Age, Qt::LeftButton);
+    QTest::keyClicks(add->Text_Age, QStringLiteral("1950"));
+    ASSERT_EQ(program.AgeFocusCount, 1);
+
+    QTest::mouseClick(add->ComEnter, Qt::LeftButton);
+    EXPECT_EQ(focused(), QStringLiteral("Text_Age"));
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_FALSE(QFile::exists(program.store.dataFilePath()));
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    QTest::mouseClick(add->ComEnter, Qt::LeftButton);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_TRUE(program.windows.frmMain().isVisible());
+    const QByteArray line = record("Ada Brown", 3, 14, 1950, "Birthday", -1, true).toLine();
+    EXPECT_EQ(dataFile(), line);
+    QFile backup(program.store.backupFilePath());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), line);
+    EXPECT_FALSE(QFile::permissions(program.store.dataFilePath()) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(add->Text_Name->text().isEmpty() && add->Text_Event->text().isEmpty());
+    EXPECT_EQ(program.AgeFocusCount, 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(AddWindow, OkWithTheNameEmptyShowsItsMessageAndSavesNothing)
+{
+    QTest::mouseClick(add->ComEnter, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, M1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("WHOA!!!"));
+    EXPECT_EQ(focused(), QStringLiteral("Text_Name"));
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_FALSE(QFile::exists(program.store.dataFilePath()));
+}
+
+TEST_F(AddWindow, APressOnCancelClosesWithoutAMessageAndTheOptionsStayAsLeft)
+{
+    add->OptionOneTime->setChecked(true);
+    QTest::keyClicks(add->Text_Name, QStringLiteral("Ada"));
+    QTest::keyClick(add->Text_Name, Qt::Key_Tab);
+    QTest::keyClicks(add->Text_Month, QStringLiteral("13"));
+    QTest::mouseClick(add->ComCancel, Qt::LeftButton);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_TRUE(program.windows.frmMain().isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(add->Text_Month->text().isEmpty());
+
+    FrmMain &main = program.windows.frmMain();
+    clickMenuItem(main.mnuEdit, main.mnuAdd);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(add));
+    EXPECT_TRUE(add->Text_Name->hasFocus());
+    EXPECT_TRUE(add->OptionOneTime->isChecked());
+    EXPECT_EQ(program.CancelPending, 0);
+}
+
+TEST_F(AddWindow, ARightButtonPressOnCancelArmsTheCancelPathForTheNextLostFocus)
+{
+    QTest::keyClicks(add->Text_Name, QStringLiteral("Ada"));
+    QTest::mouseClick(add->ComCancel, Qt::RightButton);
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(program.CancelPending, -1);
+    QTest::keyClick(add->Text_Name, Qt::Key_Tab);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(add->Text_Name->text().isEmpty());
+}
+
+TEST_F(AddWindow, APressOnCancelReleasedOffTheButtonGivesNoClick)
+{
+    // A valid record, the focus then on an option button: no box has the focus at the press.
+    typeAndTab("Ada");
+    typeAndTab("3");
+    typeAndTab("14");
+    QTest::mouseClick(add->Text_Event, Qt::LeftButton);
+    QTest::keyClicks(add->Text_Event, QStringLiteral("Party"));
+    QTest::mouseClick(add->OptionOneTime, Qt::LeftButton);
+    ASSERT_EQ(focused(), QStringLiteral("OptionOneTime"));
+    ASSERT_TRUE(add->OptionOneTime->isChecked());
+    QTest::mousePress(add->ComCancel, Qt::LeftButton);
+    QTest::mouseRelease(add->ComCancel, Qt::LeftButton, {}, QPoint(-30, -30));
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(program.CancelPending, -1);
+    add->Text_Name->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(add->Text_Name, Qt::Key_Tab);
+    EXPECT_FALSE(add->isVisible());
+}
+
+TEST_F(AddWindow, TheLengthLimitsHoldForTypingAndNameAndEventRefuseWhatTheFileCannotHold)
+{
+    // Typed one key at a time; QTest's ASCII key table knows neither of the last two characters.
+    for (const QChar c : QStringLiteral("Ada \"the\" Brown \u4e00é"))
+        QTest::sendKeyEvent(QTest::Click, add->Text_Name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    EXPECT_EQ(add->Text_Name->text(), QStringLiteral("Ada the Brown é"));
+    add->Text_Month->showText(QStringLiteral("100"));
+    EXPECT_EQ(add->Text_Month->text(), QStringLiteral("100")); // set by the program: shown whole
+    add->Text_Month->setFocus();
+    QTest::keyClick(add->Text_Month, Qt::Key_End);
+    QTest::keyClicks(add->Text_Month, QStringLiteral("7"));
+    EXPECT_EQ(add->Text_Month->text(), QStringLiteral("100"));
+    QTest::keyClick(add->Text_Month, Qt::Key_Backspace);
+    EXPECT_EQ(add->Text_Month->text(), QStringLiteral("10"));
+}
+
+} // namespace
