@@ -1,6 +1,7 @@
 #include "shell/FrmMain.h"
 
 #include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmChange1.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
@@ -90,10 +91,11 @@ FrmMain::FrmMain(Program &program)
 
     connect(mnuExit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
     connect(mnuAdd, &QAction::triggered, this, &FrmMain::mnuAdd_Click);
+    connect(mnuChange, &QAction::triggered, this, &FrmMain::mnuChange_Click);
     connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
     connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
-    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuChange, mnuDel, mnuFonts})
+    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuDel, mnuFonts})
         connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
 
     Twips::resize(this, 8175, 3255);
@@ -153,6 +155,8 @@ void FrmMain::ReadFontsFile()
 {
     // The settings file comes with the font command; until then the display font is the default.
     m_program.DisplayFont = FontSetting();
+    // Giving the font to the edit picker's list creates the picker, hidden.
+    m_program.windows.frmChange1();
 }
 
 void FrmMain::mnuExit_Click()
@@ -167,6 +171,17 @@ void FrmMain::mnuAdd_Click()
     FrmEnter &window = m_program.windows.frmEnter();
     FormSupport::showWindow(&window);
     window.Text_Name->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmMain::mnuChange_Click()
+{
+    m_program.CancelPending = 0;
+    FrmChange1 &picker = m_program.windows.frmChange1();
+    const auto outcome = m_program.protocols.runReadProtocol([&](int count) { picker.listRecords(count); });
+    if (!m_program.reportOutcome(outcome, this))
+        return;
+    hide();
+    FormSupport::showWindow(&picker);
 }
 
 void FrmMain::mnuCalendar_Click()

@@ -50,6 +50,7 @@ public:
 public slots:
     void mnuExit_Click();
     void mnuAdd_Click();
+    void mnuChange_Click();
     void mnuCalendar_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();

@@ -1,5 +1,7 @@
 #include "shell/WindowRegistry.h"
 
+#include "maintenance/FrmChange1.h"
+#include "maintenance/FrmChange2.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/CalendarWindow.h"
 #include "platform/HelpViewer.h"
@@ -50,6 +52,16 @@ FrmAbout &WindowRegistry::frmAbout()
 FrmEnter &WindowRegistry::frmEnter()
 {
     return loaded(m_frmEnter, m_program);
+}
+
+FrmChange1 &WindowRegistry::frmChange1()
+{
+    return loaded(m_frmChange1, m_program);
+}
+
+FrmChange2 &WindowRegistry::frmChange2()
+{
+    return loaded(m_frmChange2, m_program);
 }
 
 CalendarWindow &WindowRegistry::calendar()

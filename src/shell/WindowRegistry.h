@@ -7,6 +7,8 @@ class FrmMain;
 class FrmOpen;
 class FrmAbout;
 class FrmEnter;
+class FrmChange1;
+class FrmChange2;
 class CalendarWindow;
 class HelpViewer;
 
@@ -21,6 +23,8 @@ public:
     FrmOpen &frmOpen();
     FrmAbout &frmAbout();
     FrmEnter &frmEnter();
+    FrmChange1 &frmChange1();
+    FrmChange2 &frmChange2();
     CalendarWindow &calendar();
     HelpViewer &help();
 
@@ -29,6 +33,8 @@ public:
     bool hasFrmOpen() const { return bool(m_frmOpen); }
     bool hasFrmAbout() const { return bool(m_frmAbout); }
     bool hasFrmEnter() const { return bool(m_frmEnter); }
+    bool hasFrmChange1() const { return bool(m_frmChange1); }
+    bool hasFrmChange2() const { return bool(m_frmChange2); }
 
     void hideAll();
 
@@ -38,6 +44,8 @@ private:
     std::unique_ptr<FrmOpen> m_frmOpen;
     std::unique_ptr<FrmAbout> m_frmAbout;
     std::unique_ptr<FrmEnter> m_frmEnter;
+    std::unique_ptr<FrmChange1> m_frmChange1;
+    std::unique_ptr<FrmChange2> m_frmChange2;
     std::unique_ptr<CalendarWindow> m_calendar;
     std::unique_ptr<HelpViewer> m_help;
 };

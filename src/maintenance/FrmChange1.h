@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/FixedWindow.h"
+#include "store/ReminderRecord.h"
+
+#include <vector>
+
+class Program;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// The edit picker: the names of the data file, in file order; a double-click opens the record in the edit window.
+class FrmChange1 : public FixedWindow
+{
+    Q_OBJECT
+public:
+    explicit FrmChange1(Program &program);
+
+    void Form_Load();
+    // Fills the list from RecordTable, as the Edit command has just loaded it.
+    void listRecords(int count);
+    // Record `intListBoxIndex` of RecordTable into the edit window.
+    void FillChange2(int intListBoxIndex);
+
+    QPushButton *ComCancel;
+    QListWidget *ListChange;
+    QLabel *LabelChange;
+
+public slots:
+    void ListChange_DblClick();
+    void ComCancel_Click();
+
+private:
+    void closeToMain();
+
+    Program &m_program;
+    std::vector<ReminderRecord> m_listed; // what the list shows, to tell whether the file changed since
+};

@@ -1,0 +1,182 @@
+#include "../shell/ShellFixture.h"
+
+#include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmChange1.h"
+#include "maintenance/FrmChange2.h"
+#include "platform/SequencedButton.h"
+#include "shell/FrmMain.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+ReminderRecord record(const char *name, int month, int day, int year = 0, const char *event = "Birthday")
+{
+    ReminderRecord r;
+    r.setNameBytes(name);
+    r.Month = qint16(month);
+    r.Day = qint16(day);
+    r.Year = qint16(year);
+    r.setEventBytes(event);
+    r.EveryYear = -1;
+    r.TwoWeeks = true;
+    return r;
+}
+
+QByteArray lines(std::initializer_list<ReminderRecord> records)
+{
+    QByteArray out;
+    for (const auto &r : records)
+        r.appendLine(out);
+    return out;
+}
+
+const ReminderRecord Jan = record("Jan", 1, 10, 1980);
+const ReminderRecord May = record("May", 5, 5, 1950, "Party");
+const ReminderRecord Dec = record("Dec", 12, 24);
+
+class EditWindow : public ShellFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(program.start()); }
+
+    void writeData(const QByteArray &bytes, bool readOnly = true)
+    {
+        QFile file(program.store.dataFilePath());
+        if (file.exists())
+            file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        if (readOnly)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    QByteArray read(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    bool writable() const { return QFile::permissions(program.store.dataFilePath()) & QFileDevice::WriteOwner; }
+    FrmChange1 &openPicker()
+    {
+        FrmMain &main = program.windows.frmMain();
+        clickMenuItem(main.mnuEdit, main.mnuChange);
+        return program.windows.frmChange1();
+    }
+    // A real double-click on a row, through the window as the window system delivers it.
+    FrmChange2 &pick(int row)
+    {
+        FrmChange1 &picker = program.windows.frmChange1();
+        QListWidget *list = picker.ListChange;
+        const QPoint at = list->viewport()->mapTo(&picker, list->visualItemRect(list->item(row)).center());
+        QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, at);
+        return program.windows.frmChange2();
+    }
+    void replace(EntryTextBox *box, const QString &text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
+
+TEST_F(EditWindow, NoEntriesInAnEmptyFileLeavesItWritableAndTheMainWindowShown)
+{
+    writeData({});
+    openPicker();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("There are no entries on file!"));
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("WHOA!!!"));
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_TRUE(writable());
+}
+
+TEST_F(EditWindow, ThePickerListsWholeNamesInFileOrderAndItsCancelLeadsBack)
+{
+    writeData(lines({May, Jan}));
+    FrmChange1 &picker = openPicker();
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange1")});
+    ASSERT_EQ(picker.ListChange->count(), 2);
+    EXPECT_EQ(picker.ListChange->item(0)->text(), QStringLiteral("May                           "));
+    EXPECT_EQ(picker.ListChange->item(1)->text(), QStringLiteral("Jan                           "));
+    EXPECT_FALSE(writable());
+
+    QTest::mouseClick(picker.ComCancel, Qt::LeftButton);
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_EQ(picker.ListChange->count(), 0);
+}
+
+TEST_F(EditWindow, AnEditThatMovesARecordRewritesTheFileInDateOrder)
+{
+    const QByteArray before = lines({Jan, May, Dec});
+    writeData(before);
+    openPicker();
+    FrmChange2 &edit = pick(0);
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange2")});
+    EXPECT_EQ(edit.Text_Name->text(), QStringLiteral("Jan"));
+    EXPECT_EQ(edit.Text_Month->text(), QStringLiteral("1"));
+    EXPECT_EQ(edit.Text_Age->text(), QStringLiteral("1980"));
+    EXPECT_EQ(program.EditIndex, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    EXPECT_TRUE(edit.Text_Name->hasFocus());
+
+    replace(edit.Text_Month, QStringLiteral("11"));
+    QTest::mouseClick(edit.ComEnter, Qt::LeftButton);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_EQ(read(program.store.dataFilePath()), lines({May, record("Jan", 11, 10, 1980), Dec}));
+    EXPECT_EQ(read(program.store.backupFilePath()), before);
+    EXPECT_FALSE(writable());
+}
+
+TEST_F(EditWindow, AnEditWithoutChangeLeavesOurFileAsItWas)
+{
+    const QByteArray before = lines({Jan, May, Dec});
+    writeData(before);
+    openPicker();
+    FrmChange2 &edit = pick(1);
+    QTest::mouseClick(edit.ComEnter, Qt::LeftButton);
+    EXPECT_EQ(read(program.store.dataFilePath()), before);
+    EXPECT_EQ(read(program.store.backupFilePath()), before);
+}
+
+TEST_F(EditWindow, OfTwoRecordsWithTheSameNameTheClickedOneIsEdited)
+{
+    const auto first = record("Twin", 4, 1, 0, "First"), second = record("Twin", 4, 1, 0, "Second");
+    writeData(lines({first, second}));
+    openPicker();
+    FrmChange2 &edit = pick(1);
+    EXPECT_EQ(edit.Text_Event->text(), QStringLiteral("Second"));
+    replace(edit.Text_Event, QStringLiteral("Changed"));
+    QTest::mouseClick(edit.ComEnter, Qt::LeftButton);
+    EXPECT_EQ(read(program.store.dataFilePath()), lines({first, record("Twin", 4, 1, 0, "Changed")}));
+}
+
+TEST_F(EditWindow, ARecordChangedByAnotherProgramIsNotEdited)
+{
+    writeData(lines({Jan, May}));
+    FrmChange1 &picker = openPicker();
+    writeData(lines({Jan})); // another program, between the listing and the pick
+    pick(1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("changed by another program")));
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_EQ(picker.ListChange->count(), 0);
+    EXPECT_EQ(read(program.store.dataFilePath()), lines({Jan}));
+}
+
+TEST_F(EditWindow, ADoubleClickWithNothingSelectedDoesNothing)
+{
+    writeData(lines({Jan}));
+    FrmChange1 &picker = openPicker();
+    QListWidget *list = picker.ListChange;
+    const QPoint below = list->viewport()->mapTo(&picker, QPoint(10, list->viewport()->height() - 5));
+    QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange1")});
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+} // namespace
