@@ -75,6 +75,69 @@ kill -0 "$editor_pid" 2>/dev/null || fail "the first editor ended"
 [ -n "$(main_window)" ] || fail "the first editor's main window went away"
 echo "second start: refused"
 
+# Two records added and one edited through the windows, typed as a user would; the data file's bytes checked.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_window() { # name
+    for _ in $(seq 100); do
+        [ -n "$(window_named "$1")" ] && { sleep 0.3; return 0; }
+        sleep 0.05
+    done
+    fail "the window \"$1\" did not show"
+}
+# Places are twips of the windows' tables at 15 twips a pixel (96 dots an inch, Qt's default on X11).
+click_at() { # window x-twips y-twips [clicks]
+    xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click --repeat "${4:-1}" --delay 100 1
+    sleep 0.3
+}
+type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
+key() { xdotool key --delay 50 "$@"; sleep 0.2; }
+add_window='Add a Birthday or Special Event Record'
+
+# No window manager gives the keyboard to the main window after the refusal box went: a click on it does.
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+add=$(window_named "$add_window")
+type_text 'Ada Brown'; key Tab
+type_text 3; key Tab
+type_text 14; key Tab          # the event is empty: the year box keeps the user, silently
+type_text 1950; key Tab
+type_text Birthday
+import -window root "$out/add_window.png"
+click_at "$add" $((120 + 1335 / 2)) $((3840 + 495 / 2))    # OK
+[ -z "$(window_named "$add_window")" ] || fail "the add window stayed open after OK"
+
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+type_text 'Town fair'; key Tab
+type_text 9; key Tab
+type_text 2; key Tab Tab       # the year box is left empty on its second stay
+type_text 'Bake sale'
+click_at "$add" $((5880 + 120 + 1000)) $((3480 + 600 + 495 / 2))   # One Time Only Event
+click_at "$add" $((1680 + 120 + 1000)) $((3480 + 600 + 495 / 2))   # One Week Before Event
+click_at "$add" $((120 + 1335 / 2)) $((3840 + 495 / 2))            # OK
+
+click_at "$main" 4000 2400
+key alt+e Down Return
+wait_window 'Pick a Name to Edit that Record'
+picker=$(window_named 'Pick a Name to Edit that Record')
+click_at "$picker" $((2760 + 1500)) $((840 + 150)) 2            # double-click the first name
+wait_window 'Edit a Birthday or Special Event Record'
+edit=$(window_named 'Edit a Birthday or Special Event Record')
+click_at "$edit" $((3960 + 2000)) $((2760 + 210))                 # the event box
+key ctrl+a
+type_text Wedding
+click_at "$edit" $((120 + 1335 / 2)) $((3840 + 495 / 2))           # OK
+[ -z "$(window_named 'Edit a Birthday or Special Event Record')" ] || fail "the edit window stayed open after OK"
+
+printf '"%-30s",3,14,1950,"%-25s",-1,#TRUE#\r\n"%-30s",9,2,0,"%-25s",0,#FALSE#\r\n' \
+    'Ada Brown' Wedding 'Town fair' 'Bake sale' >"$work/expected.rem"
+import -window root "$out/after_edit.png"
+cmp "$work/expected.rem" "$work/app/reminder_data.rem" || fail "the data file is not what was typed"
+[ -w "$work/app/reminder_data.rem" ] && [ "$(id -u)" -ne 0 ] && fail "the data file was left writable"
+echo "add, add, edit: the data file holds the typed records, in date order"
+
 "$send_close" "$main"
 for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the editor"
