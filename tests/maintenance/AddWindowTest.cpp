@@ -182,4 +182,22 @@ TEST_F(AddWindow, TheLengthLimitsHoldForTypingAndNameAndEventRefuseWhatTheFileCa
     EXPECT_EQ(add->Text_Month->text(), QStringLiteral("10"));
 }
 
+TEST_F(AddWindow, ADamagedFileFoundByOkGoesToTheRecoveryBeforeAnythingIsWritten)
+{
+    QFile data(program.store.dataFilePath());
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("\"Cut\",3");
+    data.close();
+    typeAndTab("Ada");
+    typeAndTab("3");
+    typeAndTab("14");
+    QTest::keyClick(add->Text_Age, Qt::Key_Tab);
+    QTest::keyClicks(add->Text_Event, QStringLiteral("Birthday"));
+    QTest::mouseClick(add->ComEnter, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
+    EXPECT_EQ(dataFile(), QByteArray("\"Cut\",3")); // no backup: nothing restored, nothing appended
+    EXPECT_EQ(ended, 1);
+}
+
 } // namespace

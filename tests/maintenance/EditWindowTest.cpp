@@ -180,3 +180,23 @@ TEST_F(EditWindow, ADoubleClickWithNothingSelectedDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditWindow, ADamagedFileFoundByTheEditCommandGoesToTheRecovery)
+{
+    writeData(lines({Jan}) + "\"Cut\",3");
+    QFile backup(program.store.backupFilePath());
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(lines({Jan, May}));
+    backup.close();
+
+    openPicker();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
+    EXPECT_EQ(read(program.store.dataFilePath()), lines({Jan, May}));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(visibleWindows().isEmpty());
+}
+
+} // namespace
