@@ -1,12 +1,15 @@
 #include "../shell/ShellFixture.h"
 
 #include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmChange2.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/SequencedButton.h"
+#include "platform/Twips.h"
 #include "shell/FrmMain.h"
 
 #include <QFile>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -198,6 +201,80 @@ TEST_F(AddWindow, ADamagedFileFoundByOkGoesToTheRecoveryBeforeAnythingIsWritten)
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
     EXPECT_EQ(dataFile(), QByteArray("\"Cut\",3")); // no backup: nothing restored, nothing appended
     EXPECT_EQ(ended, 1);
+}
+
+} // namespace
+
+namespace {
+
+class EntryControls : public ShellFixture
+{
+};
+
+// Name, place, size and typing limit of the five boxes, the buttons' settings and the tab order, for both
+// windows: the add window's table and the edit window's differences.
+TEST_F(EntryControls, FollowTheirTables)
+{
+    struct Box
+    {
+        const char *name;
+        double left;
+        int limit;
+    };
+    struct Window
+    {
+        EntryWindow *window;
+        QString caption;
+        double height;
+        QList<Box> boxes;
+    };
+    const QList<Window> windows = {
+        {&program.windows.frmEnter(),
+         QStringLiteral("Add a Birthday or Special Event Record"),
+         5835,
+         {{"Text_Name", 2880, 30},
+          {"Text_Month", 4800, 2},
+          {"Text_Day", 7920, 2},
+          {"Text_Age", 5520, 0},
+          {"Text_Event", 3960, 25}}},
+        {&program.windows.frmChange2(),
+         QStringLiteral("Edit a Birthday or Special Event Record"),
+         5850,
+         {{"Text_Name", 2760, 30},
+          {"Text_Month", 4800, 2},
+          {"Text_Day", 8040, 2},
+          {"Text_Age", 5400, 0},
+          {"Text_Event", 3960, 25}}},
+    };
+    for (const Window &w : windows) {
+        SCOPED_TRACE(w.caption.toStdString());
+        const QScreen *screen = w.window->screen();
+        EXPECT_EQ(w.window->windowTitle(), w.caption);
+        EXPECT_EQ(w.window->size(), QSize(Twips::toPixels(9660, screen), Twips::toPixels(w.height, screen)));
+        EXPECT_FALSE(w.window->windowFlags() & Qt::WindowCloseButtonHint);
+        for (const Box &b : w.boxes) {
+            auto *box = w.window->findChild<EntryTextBox *>(QLatin1String(b.name));
+            ASSERT_TRUE(box) << b.name;
+            EXPECT_EQ(box->typedLimit(), b.limit) << b.name;
+            EXPECT_EQ(box->x(), Twips::toPixels(b.left, screen)) << b.name;
+        }
+        EXPECT_TRUE(w.window->OptionEverYear->isChecked());
+        EXPECT_TRUE(w.window->OptionRemindTwoWeeks->isChecked());
+        for (SequencedButton *button : {w.window->ComEnter, w.window->ComCancel})
+            EXPECT_FALSE(button->isDefault() || button->autoDefault());
+
+        // The controls Tab reaches, in the order it reaches them.
+        QStringList order;
+        QWidget *widget = w.window->Text_Name;
+        for (int i = 0; i < 40 && order.size() < 11; ++i, widget = widget->nextInFocusChain()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                order.append(widget->objectName());
+        }
+        EXPECT_EQ(
+            order,
+            (QStringList {"Text_Name", "Text_Month", "Text_Day", "Text_Age", "Text_Event", "OptionOneTime",
+                          "OptionEverYear", "OptionRemindOneWeek", "OptionRemindTwoWeeks", "ComEnter", "ComCancel"}));
+    }
 }
 
 } // namespace
