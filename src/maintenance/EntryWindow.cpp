@@ -198,6 +198,25 @@ void EntryWindow::closeToMain()
     clearBoxes();
 }
 
+void EntryWindow::endTransaction(const DataFileProtocols::Outcome &outcome)
+{
+    if (outcome.kind == DataFileProtocols::Outcome::Damaged) {
+        m_program.recoverDamagedFile(this);
+        return;
+    }
+    if (outcome.kind == DataFileProtocols::Outcome::Failed) {
+        // Nothing was saved: the window stays, with what the user typed.
+        m_program.messages.whoa(this, outcome.message);
+        return;
+    }
+    closeToMain();
+    OptionEverYear->setChecked(true);
+    OptionRemindTwoWeeks->setChecked(true);
+    m_program.AgeFocusCount = 0;
+    if (!outcome.message.isEmpty())
+        m_program.messages.whoa(&m_program.windows.frmMain(), outcome.message);
+}
+
 void EntryWindow::ComCancel_Click()
 {
     closeToMain();

@@ -2,6 +2,7 @@
 
 #include "maintenance/FieldRules.h"
 #include "platform/FixedWindow.h"
+#include "store/DataFileProtocols.h"
 
 class EntryTextBox;
 class Program;
@@ -57,6 +58,9 @@ protected:
     virtual void ComEnter_Click() = 0;
     virtual void ComCancel_Click();
 
+    // What OK does once the store has run its transaction: the recovery, a message, or back to the main window
+    // with the boxes emptied and the options as at the start.
+    void endTransaction(const DataFileProtocols::Outcome &outcome);
     // Back to the main window with the five boxes emptied, as OK, Cancel and the cancel path all end.
     void closeToMain();
     void clearBoxes();

@@ -73,20 +73,5 @@ void FrmChange2::ChangeArray()
 
 void FrmChange2::ComEnter_Click()
 {
-    const auto outcome
-        = m_program.protocols.runEditTransaction(m_program.EditIndex + 1, m_shown, [this] { ChangeArray(); });
-    if (outcome.kind == DataFileProtocols::Outcome::Damaged) {
-        m_program.recoverDamagedFile(this);
-        return;
-    }
-    if (outcome.kind == DataFileProtocols::Outcome::Failed) {
-        m_program.messages.whoa(this, outcome.message);
-        return;
-    }
-    closeToMain();
-    OptionEverYear->setChecked(true);
-    OptionRemindTwoWeeks->setChecked(true);
-    m_program.AgeFocusCount = 0;
-    if (!outcome.message.isEmpty())
-        m_program.messages.whoa(&m_program.windows.frmMain(), outcome.message);
+    endTransaction(m_program.protocols.runEditTransaction(m_program.EditIndex + 1, m_shown, [this] { ChangeArray(); }));
 }

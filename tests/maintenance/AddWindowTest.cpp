@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "../store/StoreTestSupport.h"
 
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange2.h"
@@ -44,20 +45,6 @@ protected:
         QFile file(program.store.dataFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
-    static ReminderRecord record(const char *name, int month, int day, int year, const char *event, int everyYear,
-                                 bool twoWeeks)
-    {
-        ReminderRecord r;
-        r.setNameBytes(name);
-        r.Month = qint16(month);
-        r.Day = qint16(day);
-        r.Year = qint16(year);
-        r.setEventBytes(event);
-        r.EveryYear = qint16(everyYear);
-        r.TwoWeeks = twoWeeks;
-        return r;
-    }
-
     FrmEnter *add = nullptr;
 };
 
@@ -94,7 +81,7 @@ TEST_F(AddWindow, OkOnTheFirstStayInTheYearReturnsThereAndSavesNothingThenTheNex
     QTest::mouseClick(add->ComEnter, Qt::LeftButton);
     EXPECT_FALSE(add->isVisible());
     EXPECT_TRUE(program.windows.frmMain().isVisible());
-    const QByteArray line = record("Ada Brown", 3, 14, 1950, "Birthday", -1, true).toLine();
+    const QByteArray line = makeRecord("Ada Brown", 3, 14, 1950, "Birthday", -1, true).toLine();
     EXPECT_EQ(dataFile(), line);
     QFile backup(program.store.backupFilePath());
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "../store/StoreTestSupport.h"
 
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange1.h"
@@ -15,23 +16,12 @@ namespace {
 
 ReminderRecord record(const char *name, int month, int day, int year = 0, const char *event = "Birthday")
 {
-    ReminderRecord r;
-    r.setNameBytes(name);
-    r.Month = qint16(month);
-    r.Day = qint16(day);
-    r.Year = qint16(year);
-    r.setEventBytes(event);
-    r.EveryYear = -1;
-    r.TwoWeeks = true;
-    return r;
+    return makeRecord(name, month, day, year, event);
 }
 
 QByteArray lines(std::initializer_list<ReminderRecord> records)
 {
-    QByteArray out;
-    for (const auto &r : records)
-        r.appendLine(out);
-    return out;
+    return linesOf(records);
 }
 
 const ReminderRecord Jan = record("Jan", 1, 10, 1980);

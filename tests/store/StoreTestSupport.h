@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/QtPrinters.h"
 #include "store/RecordStore.h"
 
 #include <QByteArray>
@@ -10,8 +11,6 @@
 #include <initializer_list>
 #include <ostream>
 
-void PrintTo(const QString &text, std::ostream *out);
-void PrintTo(const QByteArray &bytes, std::ostream *out);
 void PrintTo(const ReminderRecord &record, std::ostream *out);
 
 QByteArray readBytes(const QString &path);

@@ -22,8 +22,3 @@ void PrintTo(const MessageBoxes::Request &request, std::ostream *out)
          << int(request.icon) << ", " << request.buttons.size() << " buttons, default " << int(request.defaultButton)
          << "}";
 }
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "platform/MessageBoxes.h"
 
 #include <QList>
@@ -21,4 +22,3 @@ private:
 };
 
 void PrintTo(const MessageBoxes::Request &request, std::ostream *out);
-void PrintTo(const QString &text, std::ostream *out);
