@@ -28,13 +28,8 @@ public:
     CalendarWindow &calendar();
     HelpViewer &help();
 
-    // Which windows exist yet (none is created by asking).
-    bool hasFrmMain() const { return bool(m_frmMain); }
+    // Whether the splash exists yet (asking does not create it).
     bool hasFrmOpen() const { return bool(m_frmOpen); }
-    bool hasFrmAbout() const { return bool(m_frmAbout); }
-    bool hasFrmEnter() const { return bool(m_frmEnter); }
-    bool hasFrmChange1() const { return bool(m_frmChange1); }
-    bool hasFrmChange2() const { return bool(m_frmChange2); }
 
     void hideAll();
 

@@ -84,7 +84,6 @@ public:
     // Leftovers of an interrupted write go before a new one starts.
     void removeTemporaryFiles();
 
-    QString appDir() const { return m_appDir; }
     QString dataFilePath() const;
     QString backupFilePath() const;
     FileLayer &files() { return *m_files; }
