@@ -126,6 +126,34 @@ EntryWindow::EntryWindow(Program &program, const Layout &layout)
     connect(ComCancel, &QPushButton::clicked, this, &EntryWindow::ComCancel_Click);
 }
 
+void EntryWindow::Form_Load()
+{
+    m_program.AgeFocusCount = 0;
+    FormSupport::CentreOnScreen(this);
+}
+
+QString EntryWindow::shownText(const QString &fieldText)
+{
+    QString text = fieldText;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+void EntryWindow::storeInto(ReminderRecord &record, const ReminderRecord *shown) const
+{
+    // The boxes take only characters the data file can hold, so the texts always encode.
+    if (!shown || Text_Name->text() != shownText(shown->nameText()))
+        record.setNameText(Text_Name->text());
+    record.Month = TextToInteger(Text_Month->text()).value_or(0);
+    record.Day = TextToInteger(Text_Day->text()).value_or(0);
+    record.Year = TextToInteger(Text_Age->text()).value_or(0);
+    if (!shown || Text_Event->text() != shownText(shown->eventText()))
+        record.setEventText(Text_Event->text());
+    record.EveryYear = OptionEverYear->isChecked() ? ReminderRecord::True : ReminderRecord::False;
+    record.TwoWeeks = OptionRemindTwoWeeks->isChecked();
+}
+
 EntryTextBox *EntryWindow::box(EntryBox which) const
 {
     switch (which) {

@@ -3,6 +3,7 @@
 #include "maintenance/FieldRules.h"
 #include "platform/FixedWindow.h"
 #include "store/DataFileProtocols.h"
+#include "store/ReminderRecord.h"
 
 class EntryTextBox;
 class Program;
@@ -51,13 +52,21 @@ public:
     SequencedButton *ComEnter;
     SequencedButton *ComCancel;
 
+    // Both windows load alike: the year box's counter reset, the window centred.
+    void Form_Load();
+
     EntryTextBox *box(EntryBox which) const;
+    // A fixed-width text as its box shows it: without its trailing blanks.
+    static QString shownText(const QString &fieldText);
     EntryTexts texts() const;
 
 protected:
     virtual void ComEnter_Click() = 0;
     virtual void ComCancel_Click();
 
+    // The window's values into `record`. A name or event the user left as `shown` keeps the bytes it was read
+    // with, even those the code page leaves undefined.
+    void storeInto(ReminderRecord &record, const ReminderRecord *shown = nullptr) const;
     // What OK does once the store has run its transaction: the recovery, a message, or back to the main window
     // with the boxes emptied and the options as at the start.
     void endTransaction(const DataFileProtocols::Outcome &outcome);

@@ -10,7 +10,6 @@ class FrmChange2 : public EntryWindow
 public:
     explicit FrmChange2(Program &program);
 
-    void Form_Load();
     // Shows `record`, read from position EditIndex + 1 of the table.
     void showRecord(const ReminderRecord &record);
     // The window's values into RecordTable(EditIndex + 1).

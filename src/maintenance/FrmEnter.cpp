@@ -1,27 +1,24 @@
 #include "maintenance/FrmEnter.h"
 
-#include "maintenance/EntryTextBox.h"
-#include "platform/FormSupport.h"
-#include "platform/MessageBoxes.h"
-#include "shell/FrmMain.h"
 #include "shell/Program.h"
-
-#include <QRadioButton>
 
 namespace {
 
 const EntryWindow::Layout AddLayout = {
-    "FrmEnter", QStringLiteral("Add a Birthday or Special Event Record"),
-    5835,       7,
-    2880, // Text_Name
-    7920, // Text_Day
-    5520, // Text_Age
-    false,      "Label_Year",
-    4800,
-    705, // Label_Date2
-    7320, // Label_Date3
-    1260, // Label1
-    1215, // Label3
+    .objectName = "FrmEnter",
+    .caption = QStringLiteral("Add a Birthday or Special Event Record"),
+    .height = 5835,
+    .helpTopic = 7,
+    .nameLeft = 2880,
+    .dayLeft = 7920,
+    .yearLeft = 5520,
+    .labelsRightAligned = false,
+    .yearLabelName = "Label_Year",
+    .yearLabelLeft = 4800,
+    .monthLabelWidth = 705,
+    .dayLabelLeft = 7320,
+    .nameLabelLeft = 1260,
+    .eventLabelLeft = 1215,
 };
 
 } // namespace
@@ -31,23 +28,9 @@ FrmEnter::FrmEnter(Program &program)
 {
 }
 
-void FrmEnter::Form_Load()
-{
-    m_program.AgeFocusCount = 0;
-    FormSupport::CentreOnScreen(this);
-}
-
 void FrmEnter::AssignData()
 {
-    ReminderRecord &record = m_program.store.ScratchRecord;
-    // The boxes take only characters the data file can hold, so the texts always encode.
-    record.setNameText(Text_Name->text());
-    record.Month = TextToInteger(Text_Month->text()).value_or(0);
-    record.Day = TextToInteger(Text_Day->text()).value_or(0);
-    record.Year = TextToInteger(Text_Age->text()).value_or(0);
-    record.setEventText(Text_Event->text());
-    record.EveryYear = OptionEverYear->isChecked() ? ReminderRecord::True : ReminderRecord::False;
-    record.TwoWeeks = OptionRemindTwoWeeks->isChecked();
+    storeInto(m_program.store.ScratchRecord);
 }
 
 void FrmEnter::ComEnter_Click()

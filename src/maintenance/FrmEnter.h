@@ -9,7 +9,6 @@ class FrmEnter : public EntryWindow
 public:
     explicit FrmEnter(Program &program);
 
-    void Form_Load();
     // The window's contents into ScratchRecord.
     void AssignData();
 
