@@ -27,16 +27,17 @@ Outcome notSaved(const StoreError &error)
 
 Outcome changedElsewhere()
 {
-    return failed(QStringLiteral("The data file reminder_data.rem was changed by another program after its records "
-                                 "were listed. Nothing was changed. Please choose the record again."));
+    return {Outcome::ChangedElsewhere,
+            QStringLiteral("The data file reminder_data.rem was changed by another program after its records "
+                           "were listed. Nothing was changed. Please choose the record again.")};
 }
 
-Outcome unreadableLine(int count)
+Outcome unreadableLine(int count, bool changes)
 {
     return failed(QStringLiteral("The data file reminder_data.rem holds a line that cannot be read after its first %1 "
-                                 "records. Nothing was saved, so that no record is lost. Please check the file with "
-                                 "a text editor.")
-                      .arg(count));
+                                 "records. %2, so that no record is lost. Please check the file with a text editor.")
+                      .arg(count)
+                      .arg(changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
 }
 
 Outcome fileFull()
@@ -154,7 +155,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         // A change on a file that cannot be read to its end would drop the records after the unreadable line.
         if (status == CountStatus::StoppedEarly) {
             guard.restore();
-            return unreadableLine(count);
+            return unreadableLine(count, changes);
         }
         if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
             guard.restore();
@@ -192,7 +193,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
             return {Outcome::Damaged, {}};
         if (found.status == CountStatus::StoppedEarly) {
             guard.restore();
-            return unreadableLine(count);
+            return unreadableLine(count, true);
         }
         if (count >= RecordStore::MaxRecords) {
             guard.restore();

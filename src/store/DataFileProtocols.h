@@ -23,6 +23,7 @@ public:
             NoEntries, // show "There are no entries on file!"
             Damaged, // the file ends inside a record: show the recovery message, RestoreBackup, end the program
             Failed, // nothing was changed; show `message`
+            ChangedElsewhere, // the record picked is no longer at its place in the file; nothing was changed
         };
         Kind kind = Done;
         QString message;

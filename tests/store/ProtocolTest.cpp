@@ -237,7 +237,7 @@ TEST_F(Protocols, ChangesRefuseWhenAnotherProgramChangedThePickedRecord)
         for (const Outcome &outcome :
              {edit(pick.position, pick.record, Dec), protocols.runDeleteTransaction(pick.position, pick.record),
               protocols.runReloadSequence(pick.position, pick.record, [] { FAIL() << "filled"; })}) {
-            EXPECT_EQ(outcome.kind, Outcome::Failed);
+            EXPECT_EQ(outcome.kind, Outcome::ChangedElsewhere);
             EXPECT_TRUE(outcome.message.contains(QStringLiteral("changed by another program")));
         }
         EXPECT_EQ(readBytes(data()), file);
