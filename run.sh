@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
-scripts/build.sh
+# Only what is installed below: the tests and benchmarks are for ./test.sh.
+scripts/build.sh almanook_editor almanook_help
 
 # The editor keeps its records beside itself, so it runs from a folder of its own that a rebuild or a clean
 # checkout leaves alone.

@@ -6,10 +6,9 @@
 #include "platform/HelpKey.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Pictures.h"
+#include "platform/ProgramContext.h"
 #include "platform/SequencedButton.h"
 #include "platform/Twips.h"
-#include "shell/FrmMain.h"
-#include "shell/Program.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -37,9 +36,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, double lef
 
 } // namespace
 
-EntryWindow::EntryWindow(Program &program, const Layout &layout)
+EntryWindow::EntryWindow(ProgramContext &context, const Layout &layout)
     : FixedWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_program(program)
+    , m_context(context)
 {
     setObjectName(QLatin1String(layout.objectName));
     setWindowTitle(layout.caption);
@@ -91,16 +90,16 @@ EntryWindow::EntryWindow(Program &program, const Layout &layout)
     Twips::place(ComCancel, 120, 4800, 1335, 495);
 
     const Qt::Alignment side = layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignLeft;
-    label(this, "Label1", QStringLiteral("Enter Name: "), layout.nameLabelLeft, 360, 1395, Qt::AlignRight);
-    label(this, "Label_Date", QStringLiteral("Enter Numeric date: "), 1200, 1200, 2175, Qt::AlignRight);
-    label(this, "Label_Date2", QStringLiteral("Month"), 3960, 1200, layout.monthLabelWidth,
-          layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
-    label(this, "Label_Date3", QStringLiteral("Day"), layout.dayLabelLeft, 1200, 435,
-          layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
-    label(this, "Label_Age", QStringLiteral("Enter 4 digits or leave blank:"), 1200, 2040, 2970, side);
-    label(this, layout.yearLabelName, QStringLiteral("Year"), layout.yearLabelLeft, 2040, 510, side);
-    label(this, "Label3", QStringLiteral("Enter Event Description: "), layout.eventLabelLeft, 2880, 2640,
-          Qt::AlignRight);
+    Label1 = label(this, "Label1", QStringLiteral("Enter Name: "), layout.nameLabelLeft, 360, 1395, Qt::AlignRight);
+    Label_Date = label(this, "Label_Date", QStringLiteral("Enter Numeric date: "), 1200, 1200, 2175, Qt::AlignRight);
+    Label_Date2 = label(this, "Label_Date2", QStringLiteral("Month"), 3960, 1200, layout.monthLabelWidth,
+                        layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
+    Label_Date3 = label(this, "Label_Date3", QStringLiteral("Day"), layout.dayLabelLeft, 1200, 435,
+                        layout.labelsRightAligned ? Qt::AlignRight : Qt::AlignHCenter);
+    Label_Age = label(this, "Label_Age", QStringLiteral("Enter 4 digits or leave blank:"), 1200, 2040, 2970, side);
+    m_yearLabel = label(this, layout.yearLabelName, QStringLiteral("Year"), layout.yearLabelLeft, 2040, 510, side);
+    Label3 = label(this, "Label3", QStringLiteral("Enter Event Description: "), layout.eventLabelLeft, 2880, 2640,
+                   Qt::AlignRight);
 
     // The tab order of the table: boxes, options, buttons.
     QWidget *order[]
@@ -128,8 +127,13 @@ EntryWindow::EntryWindow(Program &program, const Layout &layout)
 
 void EntryWindow::Form_Load()
 {
-    m_program.AgeFocusCount = 0;
+    m_context.AgeFocusCount = 0;
     FormSupport::CentreOnScreen(this);
+    m_context.giveDisplayFont(
+        {Label1,        Label_Date,    Label_Date2,     Label_Date3, Label_Age,           m_yearLabel,
+         Label3,        FrameRemind,   FrameTempOrPerm, Text_Name,   Text_Month,          Text_Day,
+         Text_Age,      Text_Event,    ComEnter,        ComCancel,   OptionRemindOneWeek, OptionRemindTwoWeeks,
+         OptionOneTime, OptionEverYear});
 }
 
 QString EntryWindow::shownText(const QString &fieldText)
@@ -180,25 +184,25 @@ EntryTexts EntryWindow::texts() const
 
 void EntryWindow::ComCancel_MouseDown()
 {
-    m_program.CancelPending = -1;
-    m_program.AgeFocusCount = 0;
+    m_context.CancelPending = Flag::True;
+    m_context.AgeFocusCount = 0;
 }
 
 void EntryWindow::Text_Age_GotFocus()
 {
     // Only 0, 1 and more than 1 matter.
-    if (m_program.AgeFocusCount < 2)
-        ++m_program.AgeFocusCount;
+    if (m_context.AgeFocusCount < 2)
+        ++m_context.AgeFocusCount;
 }
 
 void EntryWindow::lostFocus(EntryBox which)
 {
-    if (m_program.CancelPending == -1) {
+    if (m_context.CancelPending == Flag::True) {
         // The cancel path: no rule, no message; options and counters stay as they are.
         closeToMain();
         return;
     }
-    applyCheck(CheckFields(which, texts(), m_program.AgeFocusCount));
+    applyCheck(CheckFields(which, texts(), m_context.AgeFocusCount));
 }
 
 void EntryWindow::applyCheck(const FieldCheck &check)
@@ -207,10 +211,10 @@ void EntryWindow::applyCheck(const FieldCheck &check)
         return;
     const bool message = !check.message.isEmpty();
     if (message && check.order == FieldCheck::Order::MessageFirst)
-        m_program.messages.whoa(this, check.message);
+        m_context.messages.whoa(this, check.message);
     box(check.target)->setFocus(Qt::OtherFocusReason);
     if (message && check.order == FieldCheck::Order::FocusFirst)
-        m_program.messages.whoa(this, check.message);
+        m_context.messages.whoa(this, check.message);
 }
 
 void EntryWindow::clearBoxes()
@@ -222,31 +226,38 @@ void EntryWindow::clearBoxes()
 void EntryWindow::closeToMain()
 {
     hide();
-    FormSupport::showWindow(&m_program.windows.frmMain());
+    emit closed();
     clearBoxes();
 }
 
 void EntryWindow::endTransaction(const DataFileProtocols::Outcome &outcome)
 {
-    if (outcome.kind == DataFileProtocols::Outcome::Damaged) {
-        m_program.recoverDamagedFile(this);
-        return;
-    }
-    if (outcome.kind == DataFileProtocols::Outcome::Failed) {
+    switch (m_context.report(outcome, this)) {
+    case ProgramContext::Next::Ended:
+    case ProgramContext::Next::Refused:
         // Nothing was saved: the window stays, with what the user typed.
-        m_program.messages.whoa(this, outcome.message);
+        return;
+    case ProgramContext::Next::Stale:
+        // The record shown is no longer in the file: back to the main window, to choose it again.
+        ComCancel_Click();
+        return;
+    case ProgramContext::Next::GoOn:
+        closeToMain();
+        OptionEverYear->setChecked(true);
+        OptionRemindTwoWeeks->setChecked(true);
+        m_context.AgeFocusCount = 0;
         return;
     }
-    closeToMain();
-    OptionEverYear->setChecked(true);
-    OptionRemindTwoWeeks->setChecked(true);
-    m_program.AgeFocusCount = 0;
-    if (!outcome.message.isEmpty())
-        m_program.messages.whoa(&m_program.windows.frmMain(), outcome.message);
+}
+
+void EntryWindow::openWithFocusInName()
+{
+    FormSupport::showWindow(this);
+    static_cast<Application *>(qApp)->sequencer().focusQuietly(Text_Name);
 }
 
 void EntryWindow::ComCancel_Click()
 {
     closeToMain();
-    m_program.AgeFocusCount = 0;
+    m_context.AgeFocusCount = 0;
 }

@@ -6,7 +6,7 @@
 #include "store/ReminderRecord.h"
 
 class EntryTextBox;
-class Program;
+class ProgramContext;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -36,7 +36,7 @@ public:
         double eventLabelLeft;
     };
 
-    EntryWindow(Program &program, const Layout &layout);
+    EntryWindow(ProgramContext &context, const Layout &layout);
 
     EntryTextBox *Text_Name;
     EntryTextBox *Text_Month;
@@ -51,14 +51,26 @@ public:
     QRadioButton *OptionRemindTwoWeeks;
     SequencedButton *ComEnter;
     SequencedButton *ComCancel;
+    QLabel *Label1;
+    QLabel *Label_Date;
+    QLabel *Label_Date2;
+    QLabel *Label_Date3;
+    QLabel *Label_Age;
+    QLabel *Label3;
 
-    // Both windows load alike: the year box's counter reset, the window centred.
+    // Both windows load alike: the year box's counter reset, the window centred, the controls in the display font.
     void Form_Load();
 
     EntryTextBox *box(EntryBox which) const;
     // A fixed-width text as its box shows it: without its trailing blanks.
     static QString shownText(const QString &fieldText);
     EntryTexts texts() const;
+    // Shows the window with the focus in the name box, as a window opening does: no box hears of a move.
+    void openWithFocusInName();
+
+signals:
+    // The window has hidden itself: the main window comes next.
+    void closed();
 
 protected:
     virtual void ComEnter_Click() = 0;
@@ -73,7 +85,8 @@ protected:
     // Back to the main window with the five boxes emptied, as OK, Cancel and the cancel path all end.
     void closeToMain();
     void clearBoxes();
-    Program &m_program;
+    ProgramContext &m_context;
+    QLabel *m_yearLabel; // Label_Year of the add window, Label2 of the edit window
 
 private:
     void ComCancel_MouseDown();

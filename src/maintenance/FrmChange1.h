@@ -5,9 +5,9 @@
 
 #include <vector>
 
-class Program;
+class PickList;
+class ProgramContext;
 class QLabel;
-class QListWidget;
 class QPushButton;
 
 // The edit picker: the names of the data file, in file order; a double-click opens the record in the edit window.
@@ -15,7 +15,7 @@ class FrmChange1 : public FixedWindow
 {
     Q_OBJECT
 public:
-    explicit FrmChange1(Program &program);
+    explicit FrmChange1(ProgramContext &context);
 
     void Form_Load();
     // Fills the list from RecordTable, as the Edit command has just loaded it.
@@ -24,16 +24,24 @@ public:
     void FillChange2(int intListBoxIndex);
 
     QPushButton *ComCancel;
-    QListWidget *ListChange;
+    PickList *ListChange;
     QLabel *LabelChange;
 
 public slots:
     void ListChange_DblClick();
     void ComCancel_Click();
 
+signals:
+    // The edit window is to show `record`.
+    void fillEditWindow(const ReminderRecord &record);
+    // The picker has hidden itself: the edit window comes next.
+    void picked();
+    // The picker has hidden itself: the main window comes next.
+    void closed();
+
 private:
     void closeToMain();
 
-    Program &m_program;
+    ProgramContext &m_context;
     std::vector<ReminderRecord> m_listed; // what the list shows, to tell whether the file changed since
 };

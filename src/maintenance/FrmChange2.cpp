@@ -1,7 +1,7 @@
 #include "maintenance/FrmChange2.h"
 
 #include "maintenance/EntryTextBox.h"
-#include "shell/Program.h"
+#include "platform/ProgramContext.h"
 
 #include <QRadioButton>
 
@@ -26,8 +26,9 @@ const EntryWindow::Layout EditLayout = {
 
 } // namespace
 
-FrmChange2::FrmChange2(Program &program)
-    : EntryWindow(program, EditLayout)
+FrmChange2::FrmChange2(ProgramContext &context)
+    : EntryWindow(context, EditLayout)
+    , Label2(m_yearLabel)
 {
 }
 
@@ -45,10 +46,10 @@ void FrmChange2::showRecord(const ReminderRecord &record)
 
 void FrmChange2::ChangeArray()
 {
-    storeInto(m_program.store.RecordTable(m_program.EditIndex + 1), &m_shown);
+    storeInto(m_context.store.RecordTable(m_context.EditIndex + 1), &m_shown);
 }
 
 void FrmChange2::ComEnter_Click()
 {
-    endTransaction(m_program.protocols.runEditTransaction(m_program.EditIndex + 1, m_shown, [this] { ChangeArray(); }));
+    endTransaction(m_context.protocols.runEditTransaction(m_context.EditIndex + 1, m_shown, [this] { ChangeArray(); }));
 }

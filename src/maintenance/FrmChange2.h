@@ -8,7 +8,9 @@ class FrmChange2 : public EntryWindow
 {
     Q_OBJECT
 public:
-    explicit FrmChange2(Program &program);
+    explicit FrmChange2(ProgramContext &context);
+
+    QLabel *Label2;
 
     // Shows `record`, read from position EditIndex + 1 of the table.
     void showRecord(const ReminderRecord &record);

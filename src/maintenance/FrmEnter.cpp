@@ -1,6 +1,6 @@
 #include "maintenance/FrmEnter.h"
 
-#include "shell/Program.h"
+#include "platform/ProgramContext.h"
 
 namespace {
 
@@ -23,17 +23,18 @@ const EntryWindow::Layout AddLayout = {
 
 } // namespace
 
-FrmEnter::FrmEnter(Program &program)
-    : EntryWindow(program, AddLayout)
+FrmEnter::FrmEnter(ProgramContext &context)
+    : EntryWindow(context, AddLayout)
+    , Label_Year(m_yearLabel)
 {
 }
 
 void FrmEnter::AssignData()
 {
-    storeInto(m_program.store.ScratchRecord);
+    storeInto(m_context.store.ScratchRecord);
 }
 
 void FrmEnter::ComEnter_Click()
 {
-    endTransaction(m_program.protocols.runAddTransaction([this] { AssignData(); }));
+    endTransaction(m_context.protocols.runAddTransaction([this] { AssignData(); }));
 }

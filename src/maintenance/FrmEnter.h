@@ -7,7 +7,9 @@ class FrmEnter : public EntryWindow
 {
     Q_OBJECT
 public:
-    explicit FrmEnter(Program &program);
+    explicit FrmEnter(ProgramContext &context);
+
+    QLabel *Label_Year;
 
     // The window's contents into ScratchRecord.
     void AssignData();

@@ -51,6 +51,12 @@ QWidget *FocusSequencer::logicalFocus(const QWidget *window) const
     return m_focus.value(window);
 }
 
+void FocusSequencer::focusQuietly(QWidget *control)
+{
+    m_focus[control->window()] = control;
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 int FocusSequencer::baseline() const
 {
     return m_loops.isEmpty() ? 0 : m_loops.constLast();

@@ -27,6 +27,8 @@ public:
     // Watches every control of `window` that can take the focus (call once its controls exist).
     void watchWindow(QWidget *window);
     QWidget *logicalFocus(const QWidget *window) const;
+    // Puts the focus in `control` as a window opening does, without a move: nobody hears of it.
+    void focusQuietly(QWidget *control);
 
     // From the application's notify: one more or one less event being dispatched.
     void entered() { ++m_depth; }

@@ -1,5 +1,7 @@
 #include "platform/HelpKey.h"
 
+#include "platform/HelpTopics.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,7 +41,7 @@ int HelpKey::currentTopic()
         if (widget->isWindow())
             break;
     }
-    return Contents;
+    return HelpTopic::Contents;
 }
 
 bool HelpKey::eventFilter(QObject *watched, QEvent *event)

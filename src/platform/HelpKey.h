@@ -6,14 +6,13 @@
 class QWidget;
 
 // F1 anywhere in the program opens the help at a topic: the highlighted menu item's when a menu is open, else
-// the focused control's, else its window's, else the contents (topic 0). Menu actions, controls and windows
+// the focused control's, else its window's, else the contents. Menu actions, controls and windows
 // carry their topic in the "helpTopic" property.
 class HelpKey : public QObject
 {
     Q_OBJECT
 public:
     static constexpr const char *TopicProperty = "helpTopic";
-    static constexpr int Contents = 0;
 
     explicit HelpKey(std::function<void(int topic)> openHelp, QObject *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/FormSupport.h"
+#include "platform/HelpTopics.h"
 #include "platform/Pictures.h"
 
 #include <QFileInfo>
@@ -27,7 +28,7 @@ bool HelpViewer::showTopic(int topic)
 {
     if (!QFileInfo(m_helpFile).isFile())
         return false;
-    m_anchor = topic > 0 ? QStringLiteral("topic-%1").arg(topic) : QStringLiteral("contents");
+    m_anchor = HelpTopic::anchor(topic);
     QUrl url = QUrl::fromLocalFile(m_helpFile);
     url.setFragment(m_anchor);
     m_browser->setSource(url);

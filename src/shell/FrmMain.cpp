@@ -5,6 +5,7 @@
 #include "maintenance/FrmEnter.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
+#include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Pictures.h"
 #include "platform/Twips.h"
@@ -65,29 +66,32 @@ FrmMain::FrmMain(Program &program)
     LabelMain->setPalette(silver);
     LabelMain->setFont(Pictures::titleFont());
 
-    mnuFile = addMenu(nullptr, QStringLiteral("&File"), "mnuFile", 3);
-    mnuPrint = addMenu(mnuFile, QStringLiteral("Print "), "mnuPrint", 4);
-    mnuPrintScreen = addItem(mnuPrint, QStringLiteral("to the Screen All Records on File"), "mnuPrintScreen", 4);
+    mnuFile = addMenu(nullptr, QStringLiteral("&File"), "mnuFile", HelpTopic::FileMenu);
+    mnuPrint = addMenu(mnuFile, QStringLiteral("Print "), "mnuPrint", HelpTopic::Listings);
+    mnuPrintScreen
+        = addItem(mnuPrint, QStringLiteral("to the Screen All Records on File"), "mnuPrintScreen", HelpTopic::Listings);
     mnuBlank2 = addSeparator(mnuPrint, "mnuBlank2");
-    mnuPrintSetUp = addItem(mnuPrint, QStringLiteral("Set Up"), "mnuPrintSetUp", 0);
+    mnuPrintSetUp = addItem(mnuPrint, QStringLiteral("Set Up"), "mnuPrintSetUp", HelpTopic::Contents);
     mnuPrintBlank = addSeparator(mnuPrint, "mnuPrintBlank");
-    mnuPrintPrinter
-        = addItem(mnuPrint, QStringLiteral("to the \"Default\" Printer All Records on File"), "mnuPrintPrinter", 4);
+    mnuPrintPrinter = addItem(mnuPrint, QStringLiteral("to the \"Default\" Printer All Records on File"),
+                              "mnuPrintPrinter", HelpTopic::Listings);
     mnuEditBlank = addSeparator(mnuFile, "mnuEditBlank");
-    mnuExit = addItem(mnuFile, QStringLiteral("Exit"), "mnuExit", 5);
-    mnuEdit = addMenu(nullptr, QStringLiteral("&Edit"), "mnuEdit", 6);
-    mnuAdd = addItem(mnuEdit, QStringLiteral("Add a Birthday or Special Event Record"), "mnuAdd", 7);
-    mnuChange = addItem(mnuEdit, QStringLiteral("Edit a Birthday or Special Event Record"), "mnuChange", 8);
+    mnuExit = addItem(mnuFile, QStringLiteral("Exit"), "mnuExit", HelpTopic::Exit);
+    mnuEdit = addMenu(nullptr, QStringLiteral("&Edit"), "mnuEdit", HelpTopic::EditMenu);
+    mnuAdd = addItem(mnuEdit, QStringLiteral("Add a Birthday or Special Event Record"), "mnuAdd", HelpTopic::AddRecord);
+    mnuChange = addItem(mnuEdit, QStringLiteral("Edit a Birthday or Special Event Record"), "mnuChange",
+                        HelpTopic::EditRecord);
     mnuBlank1 = addSeparator(mnuEdit, "mnuBlank1");
-    mnuDel = addItem(mnuEdit, QStringLiteral("Delete a Birthday or Special Event Record"), "mnuDel", 9);
-    mnuOptions = addMenu(nullptr, QStringLiteral("&Options"), "mnuOptions", 0);
-    mnuFonts = addItem(mnuOptions, QStringLiteral("Fonts"), "mnuFonts", 0);
+    mnuDel = addItem(mnuEdit, QStringLiteral("Delete a Birthday or Special Event Record"), "mnuDel",
+                     HelpTopic::DeleteRecord);
+    mnuOptions = addMenu(nullptr, QStringLiteral("&Options"), "mnuOptions", HelpTopic::Contents);
+    mnuFonts = addItem(mnuOptions, QStringLiteral("Fonts"), "mnuFonts", HelpTopic::Contents);
     mnuOptionsBlank = addSeparator(mnuOptions, "mnuOptionsBlank");
-    mnuCalendar = addItem(mnuOptions, QStringLiteral("Calendar"), "mnuCalendar", 0);
-    mnuHelp = addMenu(nullptr, QStringLiteral("&Help"), "mnuHelp", 0);
-    mnuHelpIndex = addItem(mnuHelp, QStringLiteral("Contents"), "mnuHelpIndex", 0);
+    mnuCalendar = addItem(mnuOptions, QStringLiteral("Calendar"), "mnuCalendar", HelpTopic::Contents);
+    mnuHelp = addMenu(nullptr, QStringLiteral("&Help"), "mnuHelp", HelpTopic::Contents);
+    mnuHelpIndex = addItem(mnuHelp, QStringLiteral("Contents"), "mnuHelpIndex", HelpTopic::Contents);
     mnuBlank_1 = addSeparator(mnuHelp, "mnuBlank_1");
-    mnuHelpAbout = addItem(mnuHelp, QStringLiteral("About"), "mnuHelpAbout", 0);
+    mnuHelpAbout = addItem(mnuHelp, QStringLiteral("About"), "mnuHelpAbout", HelpTopic::Contents);
 
     connect(mnuExit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
     connect(mnuAdd, &QAction::triggered, this, &FrmMain::mnuAdd_Click);
@@ -154,7 +158,7 @@ void FrmMain::Form_Load()
 void FrmMain::ReadFontsFile()
 {
     // The settings file comes with the font command; until then the display font is the default.
-    m_program.DisplayFont = FontSetting();
+    m_program.DisplayFont = QFont(QStringLiteral("MS Sans Serif"), 12);
     // Giving the font to the edit picker's list creates the picker, hidden.
     m_program.windows.frmChange1();
 }
@@ -166,7 +170,7 @@ void FrmMain::mnuExit_Click()
 
 void FrmMain::mnuAdd_Click()
 {
-    m_program.CancelPending = 0;
+    m_program.CancelPending = Flag::False;
     hide();
     FrmEnter &window = m_program.windows.frmEnter();
     FormSupport::showWindow(&window);
@@ -175,10 +179,10 @@ void FrmMain::mnuAdd_Click()
 
 void FrmMain::mnuChange_Click()
 {
-    m_program.CancelPending = 0;
+    m_program.CancelPending = Flag::False;
     FrmChange1 &picker = m_program.windows.frmChange1();
     const auto outcome = m_program.protocols.runReadProtocol([&](int count) { picker.listRecords(count); });
-    if (!m_program.reportOutcome(outcome, this))
+    if (m_program.report(outcome, this) != ProgramContext::Next::GoOn)
         return;
     hide();
     FormSupport::showWindow(&picker);

@@ -27,7 +27,7 @@ FrmOpen::FrmOpen(Program &program)
 void FrmOpen::Form_Load()
 {
     FormSupport::CentreOnScreen(this);
-    m_program.store.BackupPending = -1;
+    m_program.store.BackupPending = Flag::True;
 }
 
 void FrmOpen::showDrawn()

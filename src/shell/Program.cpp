@@ -17,9 +17,7 @@
 #include <cstdlib>
 
 Program::Program(const QString &appDir, MessageBoxes &messages)
-    : AppDir(appDir)
-    , store(appDir)
-    , messages(messages)
+    : ProgramContext(appDir, messages)
     , pause([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
     , endProcess([] {
         std::fflush(nullptr);
@@ -74,23 +72,26 @@ void Program::recoverDamagedFile(QWidget *parent)
     endNow();
 }
 
-bool Program::reportOutcome(const DataFileProtocols::Outcome &outcome, QWidget *parent)
+ProgramContext::Next Program::report(const DataFileProtocols::Outcome &outcome, QWidget *parent)
 {
     using Outcome = DataFileProtocols::Outcome;
     switch (outcome.kind) {
     case Outcome::Done:
         if (!outcome.message.isEmpty())
             messages.whoa(parent, outcome.message);
-        return true;
+        return Next::GoOn;
     case Outcome::NoEntries:
     case Outcome::Failed:
         messages.whoa(parent, outcome.message);
-        return false;
+        return Next::Refused;
+    case Outcome::ChangedElsewhere:
+        messages.whoa(parent, outcome.message);
+        return Next::Stale;
     case Outcome::Damaged:
         recoverDamagedFile(parent);
-        return false;
+        return Next::Ended;
     }
-    return false;
+    return Next::Refused;
 }
 
 QString Program::helpFile() const

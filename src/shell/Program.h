@@ -1,9 +1,7 @@
 #pragma once
 
-#include "font/FontSetting.h"
+#include "platform/ProgramContext.h"
 #include "shell/WindowRegistry.h"
-#include "store/DataFileProtocols.h"
-#include "store/RecordStore.h"
 
 #include <QObject>
 #include <QString>
@@ -17,23 +15,15 @@ class QWidget;
 
 // The running editor: the program-wide values, its windows and what every window may ask of the program.
 // Tests create one afresh, on a folder of their own, with a message box recorder.
-class Program : public QObject
+class Program
+    : public QObject
+    , public ProgramContext
 {
     Q_OBJECT
 public:
     Program(const QString &appDir, MessageBoxes &messages);
     ~Program() override;
 
-    // The program-wide values; flags and counters are 16-bit, true -1 and false 0, never saved.
-    const QString AppDir;
-    RecordStore store; // RecordTable, ScratchRecord, SwapRecord, BackupPending
-    DataFileProtocols protocols {store};
-    FontSetting DisplayFont;
-    qint16 CancelPending = 0;
-    qint16 AgeFocusCount = 0;
-    qint16 EditIndex = 0;
-
-    MessageBoxes &messages;
     WindowRegistry windows {*this};
 
     // Seams for tests: the start-up pause and the end of the process.
@@ -50,8 +40,7 @@ public:
 
     // The data file was found cut short: the recovery message, the backup in its place, the end.
     void recoverDamagedFile(QWidget *parent);
-    // Shows what a protocol reports; true when the command goes on (the file was read or changed).
-    bool reportOutcome(const DataFileProtocols::Outcome &outcome, QWidget *parent);
+    Next report(const DataFileProtocols::Outcome &outcome, QWidget *parent) override;
 
     QString helpFile() const;
     void openHelp(int topic);

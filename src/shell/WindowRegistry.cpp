@@ -4,26 +4,20 @@
 #include "maintenance/FrmChange2.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/CalendarWindow.h"
+#include "platform/FormSupport.h"
 #include "platform/HelpViewer.h"
 #include "shell/FrmAbout.h"
 #include "shell/FrmMain.h"
 #include "shell/FrmOpen.h"
 #include "shell/Program.h"
 
-#include <QList>
-
 namespace {
 
-// The window is in its slot before its load runs, so that the load may reach it through the registry.
 template<typename Window>
-Window &loaded(std::unique_ptr<Window> &slot, Program &program)
+concept HasLoad = requires(Window window)
 {
-    if (!slot) {
-        slot = std::make_unique<Window>(program);
-        slot->Form_Load();
-    }
-    return *slot;
-}
+    window.Form_Load();
+};
 
 } // namespace
 
@@ -33,6 +27,21 @@ WindowRegistry::WindowRegistry(Program &program)
 }
 
 WindowRegistry::~WindowRegistry() = default;
+
+// The window is in its slot and in the list before its load runs, so that the load may reach it through the
+// registry and an end during the load hides it too.
+template<typename Window, typename... Arguments>
+Window &WindowRegistry::loaded(std::unique_ptr<Window> &slot, Arguments &...arguments)
+{
+    if (!slot) {
+        slot = std::make_unique<Window>(arguments...);
+        m_all.append(slot.get());
+        wire(*slot);
+        if constexpr (HasLoad<Window>)
+            slot->Form_Load();
+    }
+    return *slot;
+}
 
 FrmMain &WindowRegistry::frmMain()
 {
@@ -51,39 +60,51 @@ FrmAbout &WindowRegistry::frmAbout()
 
 FrmEnter &WindowRegistry::frmEnter()
 {
-    return loaded(m_frmEnter, m_program);
+    return loaded(m_frmEnter, static_cast<ProgramContext &>(m_program));
 }
 
 FrmChange1 &WindowRegistry::frmChange1()
 {
-    return loaded(m_frmChange1, m_program);
+    return loaded(m_frmChange1, static_cast<ProgramContext &>(m_program));
 }
 
 FrmChange2 &WindowRegistry::frmChange2()
 {
-    return loaded(m_frmChange2, m_program);
+    return loaded(m_frmChange2, static_cast<ProgramContext &>(m_program));
 }
 
 CalendarWindow &WindowRegistry::calendar()
 {
-    if (!m_calendar)
-        m_calendar = std::make_unique<CalendarWindow>();
-    return *m_calendar;
+    return loaded(m_calendar);
 }
 
 HelpViewer &WindowRegistry::help()
 {
-    if (!m_help)
-        m_help = std::make_unique<HelpViewer>(m_program.helpFile());
-    return *m_help;
+    const QString file = m_program.helpFile();
+    return loaded(m_help, file);
+}
+
+void WindowRegistry::backToMain()
+{
+    FormSupport::showWindow(&frmMain());
+}
+
+void WindowRegistry::wire(EntryWindow &window)
+{
+    QObject::connect(&window, &EntryWindow::closed, &window, [this] { backToMain(); });
+}
+
+void WindowRegistry::wire(FrmChange1 &window)
+{
+    QObject::connect(&window, &FrmChange1::closed, &window, [this] { backToMain(); });
+    // The first fill creates the edit window, whose load runs before its boxes are set.
+    QObject::connect(&window, &FrmChange1::fillEditWindow, &window,
+                     [this](const ReminderRecord &record) { frmChange2().showRecord(record); });
+    QObject::connect(&window, &FrmChange1::picked, &window, [this] { frmChange2().openWithFocusInName(); });
 }
 
 void WindowRegistry::hideAll()
 {
-    const QList<QWidget *> windows
-        = {m_frmMain.get(), m_frmOpen.get(), m_frmAbout.get(), m_calendar.get(), m_help.get()};
-    for (QWidget *window : windows) {
-        if (window)
-            window->hide();
-    }
+    for (QWidget *window : std::as_const(m_all))
+        window->hide();
 }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 
 class Program;
 class FrmMain;
 class FrmOpen;
 class FrmAbout;
+class EntryWindow;
 class FrmEnter;
 class FrmChange1;
 class FrmChange2;
 class CalendarWindow;
 class HelpViewer;
+class QWidget;
 
-// Every window is created on first use, runs its load once, and is hidden, never destroyed, until the end.
+// Every window is created on first use, runs its load once, and is hidden, never destroyed, until the end. The
+// registry knows every window it made, in one list, and wires where each record window leads.
 class WindowRegistry
 {
 public:
@@ -30,11 +34,21 @@ public:
 
     // Whether the splash exists yet (asking does not create it).
     bool hasFrmOpen() const { return bool(m_frmOpen); }
+    // Every window made so far, in the order they were made.
+    const QList<QWidget *> &all() const { return m_all; }
 
     void hideAll();
 
 private:
+    template<typename Window, typename... Arguments>
+    Window &loaded(std::unique_ptr<Window> &slot, Arguments &...arguments);
+    void wire(EntryWindow &window);
+    void wire(FrmChange1 &window);
+    void wire(QWidget &) { }
+    void backToMain();
+
     Program &m_program;
+    QList<QWidget *> m_all;
     std::unique_ptr<FrmMain> m_frmMain;
     std::unique_ptr<FrmOpen> m_frmOpen;
     std::unique_ptr<FrmAbout> m_frmAbout;

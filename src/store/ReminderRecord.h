@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Flag.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -11,8 +13,8 @@ struct ReminderRecord
 {
     static constexpr int NameWidth = 30;
     static constexpr int EventWidth = 25;
-    static constexpr qint16 True = -1;
-    static constexpr qint16 False = 0;
+    static constexpr qint16 True = Flag::True;
+    static constexpr qint16 False = Flag::False;
 
     ReminderRecord()
     {

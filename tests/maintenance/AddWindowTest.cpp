@@ -188,6 +188,7 @@ TEST_F(AddWindow, ADamagedFileFoundByOkGoesToTheRecoveryBeforeAnythingIsWritten)
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
     EXPECT_EQ(dataFile(), QByteArray("\"Cut\",3")); // no backup: nothing restored, nothing appended
     EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(visibleWindows().isEmpty()) << visibleWindows().join(' ').toStdString();
 }
 
 } // namespace

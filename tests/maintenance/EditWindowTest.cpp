@@ -4,6 +4,7 @@
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange1.h"
 #include "maintenance/FrmChange2.h"
+#include "platform/PickList.h"
 #include "platform/SequencedButton.h"
 #include "shell/FrmMain.h"
 
@@ -158,15 +159,89 @@ TEST_F(EditWindow, ARecordChangedByAnotherProgramIsNotEdited)
     EXPECT_EQ(read(program.store.dataFilePath()), lines({Jan}));
 }
 
-TEST_F(EditWindow, ADoubleClickWithNothingSelectedDoesNothing)
+// Only a left-button double-click that lands on an entry opens it.
+TEST_F(EditWindow, OtherDoubleClicksDoNothing)
 {
     writeData(lines({Jan}));
     FrmChange1 &picker = openPicker();
     QListWidget *list = picker.ListChange;
     const QPoint below = list->viewport()->mapTo(&picker, QPoint(10, list->viewport()->height() - 5));
-    QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, below);
+    const QPoint onEntry = list->viewport()->mapTo(&picker, list->visualItemRect(list->item(0)).center());
+
+    QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, below); // nothing selected yet
+    QTest::mouseDClick(picker.windowHandle(), Qt::RightButton, {}, onEntry);
+    ASSERT_EQ(list->currentRow(), 0);
+    QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {}, below); // the entry selected, the click below it
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange1")});
     EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(list->count(), 1);
+}
+
+// Opening the edit window is no focus move: no box that held the focus when the window was last hidden runs its
+// rules, and the counter of the year box stays as it stood.
+TEST_F(EditWindow, OpeningRunsNoRuleWhereverTheFocusWasLeft)
+{
+    writeData(lines({Jan, record("Old", 2, 2, 75)}));
+
+    // A right-button press arms the cancel path; the Tab into the year box closes the window and counts a stay.
+    openPicker();
+    FrmChange2 &edit = pick(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QTest::mouseClick(edit.Text_Day, Qt::LeftButton);
+    QTest::mousePress(edit.ComCancel, Qt::RightButton);
+    QTest::mouseRelease(edit.ComCancel, Qt::RightButton);
+    QTest::keyClick(edit.Text_Day, Qt::Key_Tab);
+    ASSERT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    ASSERT_EQ(program.AgeFocusCount, 1);
+
+    openPicker();
+    pick(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QTest::qWait(0);
+    EXPECT_TRUE(edit.Text_Name->hasFocus());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    // The counter as it stands: a stay in the year box is still due, so the first Tab lands there.
+    QTest::keyClick(edit.Text_Name, Qt::Key_Tab);
+    EXPECT_TRUE(edit.Text_Age->hasFocus());
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // Left in the year box by Cancel, then opened on a record whose year the year rule refuses: no message.
+    QTest::mouseClick(edit.ComCancel, Qt::LeftButton);
+    ASSERT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    openPicker();
+    pick(1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QTest::qWait(0);
+    EXPECT_EQ(edit.Text_Age->text(), QStringLiteral("75"));
+    EXPECT_TRUE(edit.Text_Name->hasFocus());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+}
+
+TEST_F(EditWindow, AnEditRefusedBecauseTheFileChangedClosesToTheMainWindow)
+{
+    writeData(lines({Jan, May}));
+    openPicker();
+    FrmChange2 &edit = pick(1);
+    writeData(lines({Jan})); // another program, while the record is shown
+    QTest::mouseClick(edit.ComEnter, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("choose the record again")));
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_EQ(edit.Text_Name->text(), QString());
+    EXPECT_EQ(read(program.store.dataFilePath()), lines({Jan}));
+}
+
+TEST_F(EditWindow, ADamagedFileFoundByOkEndsWithNoWindowShown)
+{
+    writeData(lines({Jan, May}));
+    openPicker();
+    FrmChange2 &edit = pick(0);
+    writeData(lines({Jan, May}) + "\"Cut\",3");
+    QTest::mouseClick(edit.ComEnter, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(visibleWindows().isEmpty()) << visibleWindows().join(' ').toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -78,10 +79,11 @@ TEST_F(About, TheLinkGoesToTheDesktopsWebHandler)
 {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    // Removed on every way out of the test, failed assertions included.
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
     ASSERT_TRUE(program.start());
     FrmAbout &about = openAbout();
     QTest::mouseClick(about.Label7, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(recorder.opened, QList<QUrl> {QUrl(AuthorDetails::WebAddress)});
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmAbout")});
 }

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "platform/HelpTopics.h"
 #include "platform/HelpViewer.h"
 #include "shell/FrmAbout.h"
 #include "shell/FrmMain.h"
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -72,9 +74,12 @@ TEST(HelpFile, HasAnAnchorForEveryTopicAndTheContents)
     QFile file(QStringLiteral(ALMANOOK_HELP_FILE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    for (const QString &anchor :
-         {QStringLiteral("contents"), QStringLiteral("topic-3"), QStringLiteral("topic-4"), QStringLiteral("topic-5"),
-          QStringLiteral("topic-6"), QStringLiteral("topic-7"), QStringLiteral("topic-8"), QStringLiteral("topic-9")})
+    QStringList anchors;
+    for (const int topic : HelpTopic::All)
+        anchors.append(HelpTopic::anchor(topic));
+    // Every topic has an anchor of its own, and the file has each of them.
+    EXPECT_EQ(QSet<QString>(anchors.begin(), anchors.end()).size(), anchors.size()) << anchors.join(' ').toStdString();
+    for (const QString &anchor : anchors)
         EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor.toStdString();
 }
 

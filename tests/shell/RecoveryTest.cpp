@@ -36,7 +36,7 @@ TEST_F(Recovery, TellsRestoresTheBackupAndEnds)
     write(program.store.dataFilePath(), Damaged);
     write(program.store.backupFilePath(), kept.toLine());
 
-    EXPECT_FALSE(program.reportOutcome(listRecords(), nullptr));
+    EXPECT_EQ(program.report(listRecords(), nullptr), ProgramContext::Next::Ended);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0],
               (MessageBoxes::Request {
@@ -59,7 +59,7 @@ TEST_F(Recovery, WithoutABackupSaysSoAndLeavesTheFile)
     ASSERT_TRUE(program.start());
     write(program.store.dataFilePath(), Damaged);
 
-    EXPECT_FALSE(program.reportOutcome(listRecords(), nullptr));
+    EXPECT_EQ(program.report(listRecords(), nullptr), ProgramContext::Next::Ended);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Fix in Progress!!!"));
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("You have a corrupt data file!  ")));

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 class StartUp : public ShellFixture
@@ -29,7 +31,7 @@ TEST_F(StartUp, ShowsTheSplashDuringThePauseThenTheMainWindow)
     EXPECT_EQ(backupPendingDuringPause, -1);
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
     EXPECT_EQ(program.windows.frmMain().windowTitle(), QStringLiteral("Almanook Editor"));
-    EXPECT_EQ(program.DisplayFont, FontSetting());
+    EXPECT_EQ(program.DisplayFont, QFont(QStringLiteral("MS Sans Serif"), 12));
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(ended, 0);
 }
@@ -135,14 +137,17 @@ TEST_F(StartUp, WindowsAreCentredOnceAndKeepAPlaceTheUserGaveThem)
 {
     ASSERT_TRUE(program.start());
     FrmMain &main = program.windows.frmMain();
+    // Worked out here from the screen alone: 1440 twips to a logical inch, the window 8175 x 3255 twips, half of
+    // what is left on each side, to within the half pixel that the one rounding may take.
     const QScreen *screen = main.screen();
-    const double perPixel = Twips::perPixel(screen);
+    const double twipsPerPixel = 1440.0 / screen->logicalDotsPerInch();
     const QRect area = screen->geometry();
-    const QPointF expected
-        = Twips::centred(QSizeF(area.width() * perPixel, area.height() * perPixel), QSizeF(8175, 3255));
-    EXPECT_EQ(main.pos(),
-              area.topLeft() + QPoint(Twips::toPixels(expected.x(), screen), Twips::toPixels(expected.y(), screen)));
-    EXPECT_EQ(main.size(), QSize(Twips::toPixels(8175, screen), Twips::toPixels(3255, screen)));
+    const double left = (area.width() * twipsPerPixel - 8175) / 2 / twipsPerPixel;
+    const double top = (area.height() * twipsPerPixel - 3255) / 2 / twipsPerPixel;
+    EXPECT_LE(std::abs(main.x() - area.x() - left), 0.5) << main.x() << " " << left;
+    EXPECT_LE(std::abs(main.y() - area.y() - top), 0.5) << main.y() << " " << top;
+    EXPECT_LE(std::abs(main.width() - 8175 / twipsPerPixel), 0.5);
+    EXPECT_LE(std::abs(main.height() - 3255 / twipsPerPixel), 0.5);
 
     main.move(main.pos() + QPoint(40, 30));
     const QPoint moved = main.pos();
