@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &appDir)
     : m_lock(std::make_unique<QLockFile>(lockPath(appDir)))
@@ -25,9 +28,21 @@ void SingleInstance::release()
 
 QString SingleInstance::lockPath(const QString &appDir)
 {
+    // The folder's own rights, not the file's: the lock is a new file in it.
+    return lockPath(appDir, ::access(QFile::encodeName(appDir).constData(), W_OK | X_OK) == 0);
+}
+
+QString SingleInstance::lockPath(const QString &appDir, bool folderWritable)
+{
+    if (folderWritable)
+        return QDir(appDir).filePath(QStringLiteral(".almanook_editor.lock"));
     QString canonical = QFileInfo(appDir).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir(appDir).absolutePath();
     const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QDir::temp().filePath(QStringLiteral("almanook-editor-%1.lock").arg(QString::fromLatin1(key)));
+    // The runtime folder belongs to the user alone (Qt makes a private one when the session has none).
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::homePath();
+    return QDir(runtime).filePath(QStringLiteral("almanook-editor-%1.lock").arg(QString::fromLatin1(key)));
 }

@@ -4,9 +4,11 @@
 #include <QString>
 #include <memory>
 
-// One running editor per program folder: a lock file in the temporary folder, named after the folder with its
-// links resolved. A lock left by a program that was killed is taken over. Two installations in two folders
-// may run at once.
+// One running editor per program folder. The lock lies in the program folder itself when the user can write it,
+// so whoever runs the editor there shares it and nobody who cannot change the records can block it; otherwise,
+// where no change is possible anyway, in the user's own runtime folder, named after the program folder with its
+// links resolved. Never under a predictable name in the shared temporary folder. A lock left by a program that
+// was killed is taken over; two installations in two folders may run at once.
 class SingleInstance
 {
 public:
@@ -18,6 +20,8 @@ public:
     void release();
 
     static QString lockPath(const QString &appDir);
+    // Where the lock lies for a folder the user can or cannot write.
+    static QString lockPath(const QString &appDir, bool folderWritable);
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -7,12 +7,15 @@
 #include "shell/FrmOpen.h"
 
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
@@ -124,6 +127,28 @@ TEST_F(StartUp, AnEditorRunningInAnotherProcessRefusesThisOne)
     // A lock whose owner was killed is taken over.
     SingleInstance probe(dir.path());
     EXPECT_TRUE(probe.claim());
+}
+
+// The lock never lies under a name that anybody could take first in the shared temporary folder.
+TEST_F(StartUp, TheLockLiesInTheProgramFolderOrInTheUsersOwnRuntimeFolder)
+{
+    EXPECT_EQ(QFileInfo(SingleInstance::lockPath(dir.path())).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    const QString elsewhere = SingleInstance::lockPath(dir.path(), false);
+    EXPECT_EQ(QFileInfo(elsewhere).absolutePath(),
+              QFileInfo(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).absoluteFilePath());
+    EXPECT_NE(QFileInfo(elsewhere).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+
+    // Another user's lock under the name the shared temporary folder used to hold, which this user cannot
+    // remove (a folder with something in it), stops nobody.
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(QFileInfo(dir.path()).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
+    const QString squatted = QDir::temp().filePath(QStringLiteral("almanook-editor-%1.lock").arg(key));
+    ASSERT_TRUE(QDir().mkpath(squatted + QStringLiteral("/held")));
+    const auto cleanUp = qScopeGuard([&] { QDir(squatted).removeRecursively(); });
+    EXPECT_TRUE(program.start());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST(Centring, ComputesInTwipsWithFractions)
