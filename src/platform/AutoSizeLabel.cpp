@@ -1,0 +1,48 @@
+#include "platform/AutoSizeLabel.h"
+
+#include "platform/Twips.h"
+
+#include <QEvent>
+
+AutoSizeLabel::AutoSizeLabel(const QString &text, QWidget *parent, double left, double top, double width, double height,
+                             Qt::Alignment alignment)
+    : QLabel(text, parent)
+    , m_side(alignment & Qt::AlignHorizontal_Mask)
+{
+    setAlignment(alignment);
+    Twips::place(this, left, top, width, height);
+    const QRect placed = geometry();
+    if (m_side & Qt::AlignRight)
+        m_anchorTwice = 2 * (placed.x() + placed.width());
+    else if (m_side & Qt::AlignHCenter)
+        m_anchorTwice = 2 * placed.x() + placed.width();
+    else
+        m_anchorTwice = 2 * placed.x();
+    fitCaption();
+}
+
+void AutoSizeLabel::setText(const QString &text)
+{
+    QLabel::setText(text);
+    fitCaption();
+}
+
+void AutoSizeLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaption();
+}
+
+void AutoSizeLabel::fitCaption()
+{
+    const QSize fits = sizeHint();
+    int x;
+    if (m_side & Qt::AlignRight)
+        x = m_anchorTwice / 2 - fits.width();
+    else if (m_side & Qt::AlignHCenter)
+        x = (m_anchorTwice - fits.width()) / 2;
+    else
+        x = m_anchorTwice / 2;
+    setGeometry(x, y(), fits.width(), fits.height());
+}
