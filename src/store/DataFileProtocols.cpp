@@ -40,6 +40,14 @@ Outcome unreadableLine(int count, bool changes)
                       .arg(changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
 }
 
+Outcome tooMany(bool changes)
+{
+    return failed(QStringLiteral("The data file reminder_data.rem holds more than %1 records, more than the Editor "
+                                 "can read. %2, so that no record is lost.")
+                      .arg(RecordStore::MaxRecords)
+                      .arg(changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
+}
+
 Outcome fileFull()
 {
     return failed(QStringLiteral("The data file already holds %1 records, the most it can hold. Please delete a "
@@ -120,17 +128,18 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         if (m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::Missing)
             return {Outcome::NoEntries, NoEntriesMessage};
         guard.unguard();
-        const QByteArray bytes = m_store.readDataFile().value_or(QByteArray());
         qint16 count = 0;
-        if (RecordStore::countIn(bytes, count, &m_store.RecordTable).status == CountStatus::Damaged)
+        if (m_store.CountRecords(count) == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
-        if (m_store.BackupPending) {
-            m_store.writeBackupCopy(bytes);
+        if (m_store.BackupPending && m_store.countedFile()) {
+            m_store.writeBackupCopy(*m_store.countedFile());
             m_store.BackupPending = 0;
         }
         // An existing file without records stays writable, as the command found nothing to guard.
         if (count == 0)
             return {Outcome::NoEntries, NoEntriesMessage};
+        m_store.RecordTable.resize(count);
+        m_store.LoadRecords();
         work(count);
         return finish(guard);
     } catch (const StoreError &error) {
@@ -145,11 +154,10 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
     Guard guard(m_store);
     try {
         guard.unguard();
-        const auto bytes = m_store.readDataFile();
-        if (!bytes)
-            return changedElsewhere();
         qint16 count = 0;
-        const auto status = RecordStore::countIn(*bytes, count, &m_store.RecordTable).status;
+        const auto status = m_store.CountRecords(count);
+        if (!m_store.countedFile())
+            return changedElsewhere();
         if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
         // A change on a file that cannot be read to its end would drop the records after the unreadable line.
@@ -157,6 +165,12 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             guard.restore();
             return unreadableLine(count, changes);
         }
+        if (status == CountStatus::TooMany) {
+            guard.restore();
+            return tooMany(changes);
+        }
+        m_store.RecordTable.resize(count);
+        m_store.LoadRecords();
         if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
             guard.restore();
             return changedElsewhere();
@@ -186,14 +200,17 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         guard.unguard();
         // The file as found is checked before anything joins it: damage goes to the recovery untouched, and
         // records that cannot be read are not buried under the new line.
-        QByteArray file = m_store.readDataFile().value_or(QByteArray());
         qint16 count = 0;
-        const auto found = RecordStore::countIn(file, count, &m_store.RecordTable);
-        if (found.status == CountStatus::Damaged)
+        const auto status = m_store.CountRecords(count);
+        if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
-        if (found.status == CountStatus::StoppedEarly) {
+        if (status == CountStatus::StoppedEarly) {
             guard.restore();
             return unreadableLine(count, true);
+        }
+        if (status == CountStatus::TooMany) {
+            guard.restore();
+            return tooMany(true);
         }
         if (count >= RecordStore::MaxRecords) {
             guard.restore();
@@ -203,10 +220,18 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
         // after the last record would hide the new line from the readers, so they go; a last line written
         // without its line end gets one.
-        file.truncate(found.endOfRecords);
+        QByteArray file;
+        if (const auto &found = m_store.countedFile()) {
+            const qsizetype end = m_store.lastCount().endOfRecords;
+            file.reserve(end + 2 + ReminderRecord::MaxLineLength);
+            file.append(found->constData(), end);
+        }
         if (!file.isEmpty() && !endsWithLineEnd(file))
             file.append("\r\n");
         added.appendLine(file);
+
+        m_store.RecordTable.resize(count);
+        m_store.LoadRecords();
         m_store.RecordTable.append(added);
         ++count;
 

@@ -1,9 +1,12 @@
 #include "store/FieldReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -84,6 +87,77 @@ bool FieldReader::nextField(Field &field)
     return true;
 }
 
+namespace {
+
+// The digits of a number as this program writes it: an optional minus and one to five digits, then a comma.
+// Anything else is left to the general reading, which knows every form a number may take.
+const char *plainNumber(const char *p, const char *end, qint16 &value)
+{
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    int digits = 0;
+    int number = 0;
+    for (; p != end && digits < 6 && unsigned(*p - '0') < 10; ++p, ++digits)
+        number = number * 10 + (*p - '0');
+    if (digits == 0 || digits > 5 || p == end || *p != ',')
+        return nullptr;
+    number = negative ? -number : number;
+    if (number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max())
+        return nullptr;
+    value = qint16(number);
+    return p + 1;
+}
+
+// A quoted text followed at once by a comma, as this program writes it.
+const char *plainText(const char *p, const char *end, QByteArrayView &text)
+{
+    if (p == end || *p != '"')
+        return nullptr;
+    const auto *close = static_cast<const char *>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
+    if (!close || close + 1 == end || close[1] != ',')
+        return nullptr;
+    text = QByteArrayView(p + 1, close - p - 1);
+    return close + 2;
+}
+
+} // namespace
+
+const char *FieldReader::readWrittenLine(const char *p, const char *end, ReminderRecord &record)
+{
+    QByteArrayView name;
+    QByteArrayView event;
+    qint16 month = 0;
+    qint16 day = 0;
+    qint16 year = 0;
+    qint16 everyYear = 0;
+    if (!(p = plainText(p, end, name)) || !(p = plainNumber(p, end, month)) || !(p = plainNumber(p, end, day))
+        || !(p = plainNumber(p, end, year)) || !(p = plainText(p, end, event)) || !(p = plainNumber(p, end, everyYear)))
+        return nullptr;
+    bool twoWeeks = false;
+    const qsizetype left = end - p;
+    if (left >= 6 && std::memcmp(p, "#TRUE#", 6) == 0) {
+        twoWeeks = true;
+        p += 6;
+    } else if (left >= 7 && std::memcmp(p, "#FALSE#", 7) == 0) {
+        p += 7;
+    } else {
+        return nullptr;
+    }
+    if (p != end) {
+        if (end - p < 2 || p[0] != '\r' || p[1] != '\n')
+            return nullptr;
+        p += 2;
+    }
+    record.setNameBytes(name);
+    record.Month = month;
+    record.Day = day;
+    record.Year = year;
+    record.setEventBytes(event);
+    record.EveryYear = everyYear;
+    record.TwoWeeks = twoWeeks;
+    return p;
+}
+
 FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
 {
     switch (skipToRecord()) {
@@ -95,14 +169,21 @@ FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
         break;
     }
 
-    // One field at a time, each taken as it is read; the whole record is read before a field that cannot be
-    // read counts, so a record cut short is damage whatever it holds.
+    // Nearly every line of a large file is one this program wrote: read those in one pass.
+    const char *const begin = m_bytes.data();
+    if (const char *next = readWrittenLine(begin + m_pos, begin + m_bytes.size(), record)) {
+        m_pos = next - begin;
+        return RecordResult::Record;
+    }
+
+    // Each field is judged as it is read: a field that cannot be read ends the count there, even in a record
+    // that the end of the file also cuts short. Only a record whose fields all read so far is damaged when the
+    // file ends inside it.
     Field field;
     QByteArrayView name;
     QByteArrayView event;
     qint16 numbers[4] = {};
     bool twoWeeks = false;
-    bool readable = true;
     for (int index = 0; index < 7; ++index) {
         if (!nextField(field))
             return RecordResult::Damaged;
@@ -115,19 +196,19 @@ FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
             break;
         case 6: {
             const auto flag = toFlag(field);
-            readable = readable && flag;
-            twoWeeks = flag.value_or(false);
+            if (!flag)
+                return RecordResult::Unreadable;
+            twoWeeks = *flag;
             break;
         }
         default: {
             const auto number = toInteger(field);
-            readable = readable && number;
-            numbers[index < 4 ? index - 1 : 3] = number.value_or(0);
+            if (!number)
+                return RecordResult::Unreadable;
+            numbers[index < 4 ? index - 1 : 3] = *number;
         }
         }
     }
-    if (!readable)
-        return RecordResult::Unreadable;
 
     record.setNameBytes(name);
     record.Month = numbers[0];
@@ -139,11 +220,40 @@ FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
     return RecordResult::Record;
 }
 
+namespace {
+
+// Whether a number that a double cannot hold is too small for one rather than too large: its magnitude, the
+// place of its first significant digit moved by the exponent, lies below one.
+bool belowOne(std::string_view number)
+{
+    const auto e = number.find('e');
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t i = e + 1;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+            ++i;
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+        exponent = negative ? -exponent : exponent;
+    }
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    const auto first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return true;
+    const long long place = first < point ? (long long)(point - first) : -(long long)(first - point - 1);
+    return place + exponent <= 0;
+}
+
+} // namespace
+
 std::optional<double> FieldReader::toNumber(QByteArrayView text)
 {
-    // std::from_chars knows neither a plus sign nor the D exponent, and is free of the locale.
-    char buffer[64];
-    qsizetype length = 0;
+    // std::from_chars knows neither a plus sign nor the D exponent, and is free of the locale. No limit on the
+    // length: zeros in front of a number do not make it unreadable.
+    std::string buffer;
+    buffer.reserve(std::size_t(text.size()));
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -159,25 +269,31 @@ std::optional<double> FieldReader::toNumber(QByteArrayView text)
             exponent = true;
             c = 'e';
             if (i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-')) {
-                if (length + 2 >= qsizetype(sizeof buffer))
-                    return std::nullopt;
-                buffer[length++] = c;
+                buffer.push_back(c);
                 c = text[++i];
             }
         } else {
             return std::nullopt;
         }
-        if (length + 1 >= qsizetype(sizeof buffer))
-            return std::nullopt;
-        buffer[length++] = c;
+        buffer.push_back(c);
     }
     if (digits == 0)
         return std::nullopt;
 
     double value = 0;
-    const auto result = std::from_chars(buffer, buffer + length, value);
-    if (result.ec != std::errc() || result.ptr != buffer + length || !std::isfinite(value))
+    const char *const first = buffer.data();
+    const char *const last = first + buffer.size();
+    const auto result = std::from_chars(first, last, value);
+    if (result.ptr != last)
         return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double is nearer to zero than to any other integer; too large is no 16-bit number.
+        if (!belowOne(buffer))
+            return std::nullopt;
+        value = 0;
+    } else if (result.ec != std::errc() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
     return negative ? -value : value;
 }
 

@@ -32,14 +32,15 @@ public:
         Record,
         EndOfFile,
         Unreadable, // a field that cannot be read as its kind, or bytes that are no record
-        Damaged, // the file ends inside a record
+        Damaged, // the file ends inside a record whose fields read so far are all readable
     };
 
     // Passes over blank lines and blanks between records and tells what follows.
     Boundary skipToRecord();
     // The next field; false when no bytes are left.
     bool nextField(Field &field);
-    // One whole data-file record: Name, Month, Day, Year, Event, EveryYear, TwoWeeks.
+    // One whole data-file record: Name, Month, Day, Year, Event, EveryYear, TwoWeeks, each field judged as it is
+    // read. `record` is changed only when a record was read.
     RecordResult readRecord(ReminderRecord &record);
 
     qsizetype position() const { return m_pos; }
@@ -52,6 +53,9 @@ public:
     static std::optional<bool> toFlag(const Field &field);
 
 private:
+    // A line exactly as this program writes it, with its line end or at the end of the file; the end of the line,
+    // or null when the line takes any other form.
+    static const char *readWrittenLine(const char *p, const char *end, ReminderRecord &record);
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return m_bytes[m_pos]; }
 

@@ -71,24 +71,22 @@ std::optional<QByteArray> RecordStore::readDataFile()
     return m_files->readFile(dataFilePath());
 }
 
-RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count, RecordArray *into)
+RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count)
 {
-    if (into)
-        into->clear();
     FieldReader reader(bytes);
     ReminderRecord buffer;
     CountSummary summary;
     for (;;) {
-        if (count >= MaxRecords) {
-            summary.status = reader.skipToRecord() == FieldReader::Boundary::EndOfFile ? CountStatus::Complete
-                                                                                       : CountStatus::StoppedEarly;
-            return summary;
-        }
         switch (reader.readRecord(buffer)) {
         case FieldReader::RecordResult::Record:
+            // The record after the most a 16-bit count holds is read first, so that damage or an unreadable
+            // field there is told as such.
+            if (count >= MaxRecords) {
+                summary.status = CountStatus::TooMany;
+                return summary;
+            }
             ++count;
-            if (into)
-                into->append(buffer);
+            ++summary.records;
             summary.endOfRecords = reader.position();
             break;
         case FieldReader::RecordResult::EndOfFile:
@@ -104,12 +102,23 @@ RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &cou
     }
 }
 
+void RecordStore::loadFrom(QByteArrayView bytes, RecordArray &table)
+{
+    FieldReader reader(bytes);
+    for (ReminderRecord &record : table) {
+        if (reader.readRecord(record) != FieldReader::RecordResult::Record)
+            return;
+    }
+}
+
 RecordStore::CountStatus RecordStore::CountRecords(qint16 &count)
 {
-    const auto bytes = readDataFile();
-    if (!bytes)
-        return CountStatus::Complete;
-    return countIn(*bytes, count).status;
+    m_lastCount = {};
+    m_countedFile.reset();
+    m_countedFile = readDataFile();
+    if (m_countedFile)
+        m_lastCount = countIn(*m_countedFile, count);
+    return m_lastCount.status;
 }
 
 bool RecordStore::storable(const ReminderRecord &record)
@@ -119,14 +128,8 @@ bool RecordStore::storable(const ReminderRecord &record)
 
 void RecordStore::LoadRecords()
 {
-    const auto bytes = readDataFile();
-    if (!bytes)
-        return;
-    FieldReader reader(*bytes);
-    for (int k = 1; k <= RecordTable.count(); ++k) {
-        if (reader.readRecord(RecordTable(k)) != FieldReader::RecordResult::Record)
-            return;
-    }
+    if (m_countedFile)
+        loadFrom(*m_countedFile, RecordTable);
 }
 
 void RecordStore::SortRecordsByDate(qint16 count)
@@ -187,6 +190,16 @@ void RecordStore::removeTemporaryFiles()
     }
 }
 
+void RecordStore::removeLeftover(const QString &temporary) noexcept
+{
+    // Called while a failure is on its way to the user: that failure is the one to report, and a temporary file
+    // left behind goes with the next write.
+    try {
+        m_files->remove(temporary);
+    } catch (...) {
+    }
+}
+
 void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &newBackupFile)
 {
     const QString data = dataFilePath();
@@ -216,7 +229,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
             m_files->rename(backupSource, backupFilePath());
         } catch (...) {
             if (madeBackupSource)
-                m_files->remove(backupSource);
+                removeLeftover(backupSource);
             throw;
         }
     }
@@ -245,11 +258,8 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
     } catch (...) {
         // Whatever was renamed into place is gone from these names; the rest is removed.
         for (const QString &left : {dataTemporary, backupTemporary}) {
-            try {
-                if (!left.isEmpty())
-                    m_files->remove(left);
-            } catch (const StoreError &) {
-            }
+            if (!left.isEmpty())
+                removeLeftover(left);
         }
         throw;
     }
@@ -262,7 +272,7 @@ void RecordStore::writeBackupCopy(const QByteArray &bytes)
     try {
         m_files->rename(temporary, backupFilePath());
     } catch (...) {
-        m_files->remove(temporary);
+        removeLeftover(temporary);
         throw;
     }
     try {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // The records of the data file and every operation on the data file and its backup. Everything takes the
 // program's folder as given, so tests work in a temporary folder. The protocols that order these operations
@@ -31,20 +32,28 @@ public:
 
     enum class CountStatus {
         Complete, // every byte read: records and nothing but blanks after them
-        StoppedEarly, // a field that cannot be read, or more records than a count can hold
+        StoppedEarly, // a field that cannot be read as its kind, or bytes after the records that are no record
+        TooMany, // one more record after the most a count can hold
         Damaged, // the file ends inside a record
     };
     struct CountSummary
     {
         CountStatus status = CountStatus::Complete;
+        int records = 0; // the complete records read, all of them before the place where counting stopped
         qsizetype endOfRecords = 0; // the byte after the last complete record and its line end
     };
 
-    // Adds the complete records to `count`; a missing file leaves it as it was. Throws StoreError when the
-    // file exists but cannot be read.
+    // Reads the data file into the store's reading buffer and adds its complete records to `count`, which never
+    // goes past MaxRecords; a missing file leaves it as it was. Throws StoreError when the file exists but
+    // cannot be read.
     CountStatus CountRecords(qint16 &count);
-    // Fills RecordTable, which the caller has sized to the count of the same file.
+    // Fills RecordTable, which the caller has sized to the count, from the file as the last CountRecords read it:
+    // the file is read once for both.
     void LoadRecords();
+    // What the last CountRecords found, and the bytes it read (none when there was no file).
+    const CountSummary &lastCount() const { return m_lastCount; }
+    const std::optional<QByteArray> &countedFile() const { return m_countedFile; }
+
     // Writes RecordTable(1..count) as the new data file; the old one becomes the backup, or `newBackup` does
     // when given (see ReplaceDataFile).
     void SaveRecords(qint16 count, const QByteArray *newBackup = nullptr);
@@ -68,10 +77,12 @@ public:
     // The recovery's message, true to whether a backup exists to restore.
     QString damagedFileMessage();
 
-    // Building blocks of the protocols, which read the file once and count and load from the same bytes.
+    // Building blocks of CountRecords, LoadRecords and the protocols.
     std::optional<QByteArray> readDataFile();
-    // Counts as CountRecords does; with `into`, the table becomes the records counted, in the same reading.
-    static CountSummary countIn(QByteArrayView bytes, qint16 &count, RecordArray *into = nullptr);
+    // Counts `bytes` as CountRecords counts the file.
+    static CountSummary countIn(QByteArrayView bytes, qint16 &count);
+    // Fills `table` as far as it reaches from the records of `bytes`, as LoadRecords fills RecordTable.
+    static void loadFrom(QByteArrayView bytes, RecordArray &table);
     // The format has no escape for a double quote: a record holding one cannot be written.
     static bool storable(const ReminderRecord &record);
     // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given.
@@ -92,10 +103,13 @@ private:
     QString path(const QString &name) const;
     QString writeTemporary(const QString &forName, const QByteArray &bytes);
     QString temporaryNameFor(const QString &name);
+    void removeLeftover(const QString &temporary) noexcept;
 
     QString m_appDir;
     std::shared_ptr<FileLayer> m_files;
     int m_temporaryCounter = 0;
     QStringList m_warnings;
     QByteArray m_lines; // kept between saves: a large file is written without fresh memory
+    std::optional<QByteArray> m_countedFile;
+    CountSummary m_lastCount;
 };

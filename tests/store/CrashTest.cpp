@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,14 +79,21 @@ void applyChange(Model &model, const QList<QByteArray> &words)
         model.erase(words.value(2));
 }
 
-Model modelOf(const QByteArray &file)
+// The records of a file made of complete lines only (a pattern of the line format judges it, not the reader
+// under test); nothing for any other file.
+std::optional<Model> modelOf(const QByteArray &file)
 {
+    const auto lines = writtenLines(file);
+    if (!lines)
+        return std::nullopt;
     Model model;
-    for (const auto &record : recordsIn(file)) {
-        const QByteArray name = record.nameBytes().trimmed().toByteArray();
-        EXPECT_EQ(record, crashRecord(name, record.eventBytes().trimmed().toByteArray()));
-        EXPECT_TRUE(model.emplace(name, record.eventBytes().trimmed().toByteArray()).second)
-            << "twice: " << name.constData();
+    for (const QByteArray &line : *lines) {
+        // "name",month,day,year,"event",...: the texts hold no quote.
+        const QList<QByteArray> parts = line.split('"');
+        const QByteArray name = parts.value(1).trimmed();
+        const QByteArray event = parts.value(3).trimmed();
+        EXPECT_EQ(line, crashRecord(name, event).toLine());
+        EXPECT_TRUE(model.emplace(name, event).second) << "twice: " << name.constData();
     }
     return model;
 }
@@ -140,18 +148,16 @@ TEST(CrashSafety, KilledChangesLeaveCompleteFilesAndKeepEveryFinishedChange)
             }
         }
 
-        const QByteArray dataAfter = readBytes(data);
-        const QByteArray backupAfter = QFile::exists(backup) ? readBytes(backup) : QByteArray();
-        for (const QByteArray &file : {dataAfter, backupAfter}) {
-            qint16 count = 0;
-            ASSERT_EQ(RecordStore::countIn(file, count).status, RecordStore::CountStatus::Complete);
+        const auto found = modelOf(readBytes(data));
+        ASSERT_TRUE(found) << "the data file is not made of complete record lines";
+        if (QFile::exists(backup)) {
+            ASSERT_TRUE(modelOf(readBytes(backup))) << "the backup is not made of complete record lines";
         }
-        const Model found = modelOf(dataAfter);
-        if (found != model) {
+        if (*found != model) {
             // The change that was cut short may have landed: then it counts as finished.
             Model landed = model;
             applyChange(landed, inFlight);
-            ASSERT_TRUE(found == landed) << "the data file is neither the old nor the new contents";
+            ASSERT_TRUE(*found == landed) << "the data file is neither the old nor the new contents";
             model = landed;
         }
     }

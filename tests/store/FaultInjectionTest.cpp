@@ -5,25 +5,28 @@
 #include "store/SystemFileLayer.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 using Outcome = DataFileProtocols::Outcome;
 
-// The real file layer, but operation number `failAt` fails as a full disk or a file held by another program
-// would. Optionally a file system without hard links.
+// The real file layer, but the operations whose numbers are in `failAt` fail as a full disk or a file held by
+// another program would. Optionally a file system without hard links.
 class FaultyFileLayer : public SystemFileLayer
 {
 public:
-    FaultyFileLayer(int failAt, bool linksSupported)
-        : m_failAt(failAt)
+    FaultyFileLayer(std::vector<int> failAt, bool linksSupported)
+        : m_failAt(std::move(failAt))
         , m_linksSupported(linksSupported)
     {
     }
 
-    bool injected() const { return m_injected; }
+    // The messages of the failures injected so far, in order.
+    const QStringList &injected() const { return m_injected; }
 
     std::optional<QByteArray> readFile(const QString &path) override
     {
@@ -69,16 +72,18 @@ public:
 private:
     void step(const char *what, const QString &path)
     {
-        if (++m_steps == m_failAt) {
-            m_injected = true;
-            throw StoreError(QStringLiteral("Injected failure at %1 of %2.").arg(QLatin1String(what), path));
+        ++m_steps;
+        if (std::find(m_failAt.begin(), m_failAt.end(), m_steps) != m_failAt.end()) {
+            m_injected.append(QStringLiteral("Injected failure %1 at %2 of %3.")
+                                  .arg(QString::number(m_steps), QLatin1String(what), QFileInfo(path).fileName()));
+            throw StoreError(m_injected.back());
         }
     }
 
     int m_steps = 0;
-    int m_failAt;
+    std::vector<int> m_failAt;
     bool m_linksSupported;
-    bool m_injected = false;
+    QStringList m_injected;
 };
 
 const ReminderRecord Jan = makeRecord("Jan", 1, 10, 1980);
@@ -101,6 +106,28 @@ void PrintTo(const Scenario &scenario, std::ostream *out)
     *out << scenario.name;
 }
 
+// One change in a fresh folder: a guarded data file of three records and a backup of another.
+struct FaultyRun
+{
+    FaultyRun(const Scenario &scenario, std::vector<int> failAt, bool linksSupported)
+        : files(std::make_shared<FaultyFileLayer>(std::move(failAt), linksSupported))
+    {
+        writeBytes(data(), DataBefore);
+        setWritable(data(), false);
+        writeBytes(backup(), BackupBefore);
+        RecordStore store(dir.path(), files);
+        store.BackupPending = ReminderRecord::True;
+        DataFileProtocols protocols(store);
+        outcome = scenario.change(protocols, store);
+    }
+    QString data() const { return dir.filePath(RecordStore::DataFileName); }
+    QString backup() const { return dir.filePath(RecordStore::BackupFileName); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FaultyFileLayer> files;
+    Outcome outcome;
+};
+
 class FaultInjection : public ::testing::TestWithParam<std::tuple<Scenario, bool>>
 {
 };
@@ -110,19 +137,9 @@ TEST_P(FaultInjection, EveryFailingFileOperationIsReportedAndLosesNoRecord)
     const auto &[scenario, linksSupported] = GetParam();
     int failures = 0;
     for (int failAt = 1;; ++failAt) {
-        QTemporaryDir dir;
-        const QString data = dir.filePath(RecordStore::DataFileName);
-        const QString backup = dir.filePath(RecordStore::BackupFileName);
-        writeBytes(data, DataBefore);
-        setWritable(data, false);
-        writeBytes(backup, BackupBefore);
-
-        auto files = std::make_shared<FaultyFileLayer>(failAt, linksSupported);
-        RecordStore store(dir.path(), files);
-        store.BackupPending = ReminderRecord::True;
-        DataFileProtocols protocols(store);
-        const Outcome outcome = scenario.change(protocols, store);
-        if (!files->injected()) {
+        const FaultyRun run(scenario, {failAt}, linksSupported);
+        const Outcome &outcome = run.outcome;
+        if (run.files->injected().isEmpty()) {
             EXPECT_EQ(outcome.kind, Outcome::Done) << outcome.message.toStdString();
             break;
         }
@@ -130,27 +147,54 @@ TEST_P(FaultInjection, EveryFailingFileOperationIsReportedAndLosesNoRecord)
         SCOPED_TRACE(testing::Message() << scenario.name << ", failing operation " << failAt);
 
         // Both names hold complete files, and every record is in one of them.
-        const QByteArray dataAfter = readBytes(data);
-        const QByteArray backupAfter = readBytes(backup);
-        for (const QByteArray &file : {dataAfter, backupAfter}) {
-            qint16 count = 0;
-            EXPECT_EQ(RecordStore::countIn(file, count).status, RecordStore::CountStatus::Complete);
-        }
-        auto kept = recordsIn(dataAfter);
-        const auto inBackup = recordsIn(backupAfter);
-        kept.insert(kept.end(), inBackup.begin(), inBackup.end());
+        const QByteArray dataAfter = readBytes(run.data());
+        const auto dataLines = writtenLines(dataAfter);
+        const auto backupLines = writtenLines(readBytes(run.backup()));
+        ASSERT_TRUE(dataLines && backupLines) << "a file is not made of complete record lines";
         for (const auto &record : {Jan, May, Dec})
-            EXPECT_NE(std::find(kept.begin(), kept.end(), record), kept.end()) << record.toLine().constData();
+            EXPECT_TRUE(dataLines->contains(record.toLine()) || backupLines->contains(record.toLine()))
+                << record.toLine().constData();
 
         EXPECT_FALSE(outcome.message.isEmpty()) << "failure not reported";
         if (outcome.kind == Outcome::Failed) {
             EXPECT_EQ(dataAfter, DataBefore);
-            EXPECT_FALSE(isWritable(data));
+            EXPECT_TRUE(isReadOnly(run.data()));
         } else {
             EXPECT_EQ(outcome.kind, Outcome::Done);
         }
     }
     EXPECT_GT(failures, 3);
+}
+
+// A failure often brings a second one, while the first is being cleaned up: the user hears of the first, which
+// is what went wrong.
+TEST_P(FaultInjection, WithTwoFailuresInOneChangeTheFirstIsReported)
+{
+    const auto &[scenario, linksSupported] = GetParam();
+    int pairs = 0;
+    for (int first = 1;; ++first) {
+        bool firstInjected = false;
+        for (int second = first + 1;; ++second) {
+            const FaultyRun run(scenario, {first, second}, linksSupported);
+            const QStringList &injected = run.files->injected();
+            firstInjected = !injected.isEmpty();
+            if (injected.size() < 2)
+                break;
+            ++pairs;
+            SCOPED_TRACE(testing::Message() << scenario.name << ", failing operations " << first << " and " << second);
+            const QString &message = run.outcome.message;
+            const qsizetype firstAt = message.indexOf(injected[0]);
+            const qsizetype secondAt = message.indexOf(injected[1]);
+            EXPECT_GE(firstAt, 0) << message.toStdString();
+            if (secondAt >= 0) {
+                EXPECT_LT(firstAt, secondAt) << message.toStdString();
+            }
+            EXPECT_TRUE(writtenLines(readBytes(run.data())) && writtenLines(readBytes(run.backup())));
+        }
+        if (!firstInjected)
+            break;
+    }
+    EXPECT_GT(pairs, 3);
 }
 
 const Scenario Scenarios[] = {
@@ -181,7 +225,7 @@ TEST(FaultInjectionRecovery, AFailingRecoveryKeepsTheDamagedRecordsAndTheBackup)
             const QString data = dir.filePath(RecordStore::DataFileName);
             writeBytes(data, damaged);
             writeBytes(dir.filePath(RecordStore::BackupFileName), BackupBefore);
-            auto files = std::make_shared<FaultyFileLayer>(failAt, linksSupported);
+            auto files = std::make_shared<FaultyFileLayer>(std::vector {failAt}, linksSupported);
             RecordStore store(dir.path(), files);
             bool reported = false;
             try {
@@ -190,7 +234,7 @@ TEST(FaultInjectionRecovery, AFailingRecoveryKeepsTheDamagedRecordsAndTheBackup)
             } catch (const StoreError &) {
                 reported = true;
             }
-            if (!files->injected())
+            if (files->injected().isEmpty())
                 break;
             SCOPED_TRACE(testing::Message() << "failing operation " << failAt << (linksSupported ? "" : ", copies"));
             EXPECT_TRUE(reported);

@@ -69,14 +69,15 @@ TEST_P(HostileFiles, AreReadSafelyAndNeverLoseARecordOnChange)
     case Outcome::Failed:
         EXPECT_FALSE(outcome.message.isEmpty());
         EXPECT_EQ(readBytes(data()), bytes);
-        EXPECT_FALSE(isWritable(data()));
+        EXPECT_TRUE(isReadOnly(data()));
         break;
     case Outcome::Damaged:
         EXPECT_EQ(status, RecordStore::CountStatus::Damaged);
         EXPECT_EQ(readBytes(data()), bytes);
         break;
     case Outcome::NoEntries:
-        ADD_FAILURE() << "an add never finds no entries";
+    case Outcome::ChangedElsewhere:
+        ADD_FAILURE() << "an add picks no record and always finds entries";
     }
 }
 

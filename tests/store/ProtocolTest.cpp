@@ -44,7 +44,7 @@ TEST_F(Protocols, FirstListingCopiesTheFileOnceAndGuardsIt)
     EXPECT_EQ(seen, (std::vector {Jan, May, Dec}));
     EXPECT_EQ(readBytes(backup()), readBytes(data()));
     EXPECT_EQ(store.BackupPending, 0);
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_TRUE(isWritable(backup()));
 
     // The second command of the run makes no copy.
@@ -86,7 +86,7 @@ TEST_F(Protocols, FirstAddWithoutAFileWritesTheRecordToBothFiles)
     EXPECT_EQ(add(May).kind, Outcome::Done);
     EXPECT_EQ(readBytes(data()), May.toLine());
     EXPECT_EQ(readBytes(backup()), May.toLine());
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_TRUE(isWritable(backup()));
     EXPECT_EQ(store.BackupPending, 0);
     EXPECT_EQ(folderNames(), (QStringList {RecordStore::BackupFileName, RecordStore::DataFileName}));
@@ -99,7 +99,7 @@ TEST_F(Protocols, AddSortsTheFileAndTheBackupHoldsItUnsortedWithTheNewRecordLast
     EXPECT_EQ(add(sameDay).kind, Outcome::Done);
     EXPECT_EQ(readBytes(data()), linesOf({Jan, May, sameDay, Dec}));
     EXPECT_EQ(readBytes(backup()), linesOf({Jan, May, Dec, sameDay}));
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
 
     // Later adds rotate: the backup is the file as it was after the append.
     EXPECT_EQ(add(makeRecord("Feb", 2, 2)).kind, Outcome::Done);
@@ -128,7 +128,7 @@ TEST_F(Protocols, AddRefusesAFileThatCannotBeReadToItsEnd)
     EXPECT_TRUE(outcome.message.contains(QStringLiteral("cannot be read"))) << outcome.message.toStdString();
     EXPECT_EQ(readBytes(data()), file);
     EXPECT_EQ(readBytes(backup()), QByteArray("old backup"));
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_EQ(store.BackupPending, -1);
 }
 
@@ -145,6 +145,37 @@ TEST_F(Protocols, AddRefusesAFullFile)
     EXPECT_FALSE(QFile::exists(backup()));
 }
 
+TEST_F(Protocols, MoreRecordsThanACountHoldsRefuseEveryChange)
+{
+    QByteArray tooMany;
+    for (int i = 0; i < RecordStore::MaxRecords; ++i)
+        Jan.appendLine(tooMany);
+    Dec.appendLine(tooMany);
+    writeGuardedData(tooMany);
+    for (const Outcome &outcome : {add(May), edit(1, Jan, May), protocols.runDeleteTransaction(1, Jan)}) {
+        EXPECT_EQ(outcome.kind, Outcome::Failed);
+        EXPECT_TRUE(outcome.message.contains(QStringLiteral("32767"))) << outcome.message.toStdString();
+    }
+    EXPECT_EQ(readBytes(data()).size(), tooMany.size());
+    EXPECT_TRUE(isReadOnly(data()));
+    EXPECT_FALSE(QFile::exists(backup()));
+}
+
+TEST_F(Protocols, TheGuardTakesEveryWriteBitAndUnguardingGivesTheOwnerOne)
+{
+    writeBytes(data(), linesOf({Jan}));
+    ASSERT_EQ(QFile::setPermissions(data(),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                        | QFileDevice::WriteOther),
+              true);
+    EXPECT_EQ(list().kind, Outcome::Done);
+    EXPECT_TRUE(isReadOnly(data()));
+
+    writeGuardedData({});
+    EXPECT_EQ(list().kind, Outcome::NoEntries);
+    EXPECT_TRUE(isWritable(data()));
+}
+
 TEST_F(Protocols, ARecordHoldingAQuoteIsNeverWritten)
 {
     // The line format has no escape for it: the line would read back as other records.
@@ -154,7 +185,7 @@ TEST_F(Protocols, ARecordHoldingAQuoteIsNeverWritten)
     EXPECT_TRUE(added.message.contains(QStringLiteral("double quote"))) << added.message.toStdString();
     EXPECT_EQ(edit(1, Jan, makeRecord("Jan", 1, 10, 1980, "\"quoted\"")).kind, Outcome::Failed);
     EXPECT_EQ(readBytes(data()), linesOf({Jan}));
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_FALSE(QFile::exists(backup()));
 }
 
@@ -180,7 +211,7 @@ TEST_F(Protocols, EditMovesTheRecordInDateOrderAndKeepsTheFileBeforeAsBackup)
     EXPECT_EQ(edit(1, Jan, moved).kind, Outcome::Done);
     EXPECT_EQ(readBytes(data()), linesOf({May, moved, Dec}));
     EXPECT_EQ(readBytes(backup()), before);
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_TRUE(isWritable(backup()));
     EXPECT_EQ(store.BackupPending, -1); // the first copy belongs to the command that listed the records
 }
@@ -219,7 +250,7 @@ TEST_F(Protocols, DeleteKeepsTheOrderAndTheOnlyRecordLeavesAnEmptyGuardedFile)
     writeGuardedData(linesOf({Dec}));
     EXPECT_EQ(protocols.runDeleteTransaction(1, Dec).kind, Outcome::Done);
     EXPECT_EQ(readBytes(data()), QByteArray());
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
     EXPECT_EQ(list().kind, Outcome::NoEntries);
     EXPECT_TRUE(isWritable(data()));
 }
@@ -241,7 +272,7 @@ TEST_F(Protocols, ChangesRefuseWhenAnotherProgramChangedThePickedRecord)
             EXPECT_TRUE(outcome.message.contains(QStringLiteral("changed by another program")));
         }
         EXPECT_EQ(readBytes(data()), file);
-        EXPECT_FALSE(isWritable(data()));
+        EXPECT_TRUE(isReadOnly(data()));
         EXPECT_FALSE(QFile::exists(backup()));
     }
 }
@@ -254,7 +285,7 @@ TEST_F(Protocols, ReloadFillsFromTheFileAndMakesNoCopy)
     EXPECT_EQ(filled, May);
     EXPECT_FALSE(QFile::exists(backup()));
     EXPECT_EQ(store.BackupPending, -1);
-    EXPECT_FALSE(isWritable(data()));
+    EXPECT_TRUE(isReadOnly(data()));
 }
 
 TEST_F(Protocols, LeftoversOfAnInterruptedWriteAreRemovedByTheNextChange)

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 void PrintTo(const ReminderRecord &record, std::ostream *out)
 {
@@ -24,20 +27,32 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode;
+}
+
+} // namespace
+
 bool isWritable(const QString &path)
 {
-    return QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    return modeOf(path) & S_IWUSR;
+}
+
+bool isReadOnly(const QString &path)
+{
+    return (modeOf(path) & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 void setWritable(const QString &path, bool writable)
 {
-    auto permissions = QFile::permissions(path);
-    if (writable)
-        permissions |= QFileDevice::WriteOwner;
-    else
-        permissions
-            &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    QFile::setPermissions(path, permissions);
+    const mode_t mode = modeOf(path) & 07777;
+    const mode_t changed = writable ? mode | S_IWUSR : mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), changed), 0) << path.toStdString();
 }
 
 ReminderRecord makeRecord(const char *name, int month, int day, int year, const char *event, int everyYear,
@@ -64,10 +79,32 @@ QByteArray linesOf(std::initializer_list<ReminderRecord> records)
 
 std::vector<ReminderRecord> recordsIn(const QByteArray &bytes)
 {
-    RecordArray table;
     qint16 count = 0;
-    EXPECT_NE(RecordStore::countIn(bytes, count, &table).status, RecordStore::CountStatus::Damaged);
+    EXPECT_NE(RecordStore::countIn(bytes, count).status, RecordStore::CountStatus::Damaged);
+    RecordArray table;
+    table.resize(count);
+    RecordStore::loadFrom(bytes, table);
     return {table.begin(), table.end()};
+}
+
+std::optional<QByteArrayList> writtenLines(const QByteArray &bytes)
+{
+    // Latin-1 keeps one character for each byte, so the widths below count bytes.
+    static const QRegularExpression line(
+        QStringLiteral(R"("[^"]{30}",(0|-?[1-9][0-9]{0,4}),(0|-?[1-9][0-9]{0,4}),(0|-?[1-9][0-9]{0,4}),)"
+                       R"("[^"]{25}",(0|-?[1-9][0-9]{0,4}),#(TRUE|FALSE)#\r\n)"));
+    const QString text = QString::fromLatin1(bytes);
+    QByteArrayList lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const auto match
+            = line.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            return std::nullopt;
+        lines.append(bytes.mid(at, match.capturedLength()));
+        at += match.capturedLength();
+    }
+    return lines;
 }
 
 StoreFolder::StoreFolder()

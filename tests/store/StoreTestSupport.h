@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 
 void PrintTo(const ReminderRecord &record, std::ostream *out);
 
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+// The permission bits as the system has them: writable by its owner, or guarded (no write bit at all).
 bool isWritable(const QString &path);
+bool isReadOnly(const QString &path);
 void setWritable(const QString &path, bool writable);
 
 ReminderRecord makeRecord(const char *name, int month, int day, int year = 0, const char *event = "Birthday",
@@ -23,6 +26,9 @@ ReminderRecord makeRecord(const char *name, int month, int day, int year = 0, co
 QByteArray linesOf(std::initializer_list<ReminderRecord> records);
 // Count and load `bytes` as a fresh store would; fails the test on damage.
 std::vector<ReminderRecord> recordsIn(const QByteArray &bytes);
+// The lines of `bytes` when it is nothing but record lines in the exact form the program writes, judged by a
+// pattern of that form rather than by the store's reader; nothing when it holds anything else.
+std::optional<QByteArrayList> writtenLines(const QByteArray &bytes);
 
 // A fresh program folder with a store on it, as at the start of a run after the splash window.
 class StoreFolder : public ::testing::Test
