@@ -2,6 +2,7 @@
 
 #include "maintenance/EntryTextBox.h"
 #include "platform/Application.h"
+#include "platform/AutoSizeLabel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
 #include "platform/MessageBoxes.h"
@@ -19,18 +20,9 @@ namespace {
 QLabel *label(QWidget *parent, const char *name, const QString &text, double left, double top, double width,
               Qt::Alignment alignment)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(alignment | Qt::AlignTop);
-    Twips::place(label, left, top, width, 300);
     // Sizes itself to its caption, keeping its edge on the side it is aligned to.
-    const QRect at = label->geometry();
-    const QSize fits = label->sizeHint();
-    const int width_ = std::max(at.width(), fits.width());
-    const int x = alignment & Qt::AlignRight ? at.right() + 1 - width_
-        : alignment & Qt::AlignHCenter       ? at.center().x() - width_ / 2
-                                             : at.left();
-    label->setGeometry(x, at.top(), width_, std::max(at.height(), fits.height()));
+    auto *label = new AutoSizeLabel(text, parent, left, top, width, 300, alignment | Qt::AlignTop);
+    label->setObjectName(QLatin1String(name));
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/FrmChange1.h"
 
+#include "platform/AutoSizeLabel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
 #include "platform/HelpTopics.h"
@@ -8,7 +9,6 @@
 #include "platform/ProgramContext.h"
 #include "platform/Twips.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 FrmChange1::FrmChange1(ProgramContext &context)
@@ -31,10 +31,9 @@ FrmChange1::FrmChange1(ProgramContext &context)
     ListChange->setObjectName(QStringLiteral("ListChange"));
     ListChange->setSelectionMode(QAbstractItemView::SingleSelection);
     Twips::place(ListChange, 2760, 840, 6375, 4560);
-    LabelChange = new QLabel(QStringLiteral("Double Click on a Name, or Click on the Cancel Button"), this);
+    LabelChange = new AutoSizeLabel(QStringLiteral("Double Click on a Name, or Click on the Cancel Button"), this, 3060,
+                                    240, 5745, 300, Qt::AlignHCenter | Qt::AlignTop);
     LabelChange->setObjectName(QStringLiteral("LabelChange"));
-    LabelChange->setAlignment(Qt::AlignCenter);
-    Twips::place(LabelChange, 3060, 240, 5745, 300);
     setTabOrder(ComCancel, ListChange);
 
     connect(ComCancel, &QPushButton::clicked, this, &FrmChange1::ComCancel_Click);

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+class AutoSizeLabel;
 class PickList;
 class ProgramContext;
-class QLabel;
 class QPushButton;
 
 // The edit picker: the names of the data file, in file order; a double-click opens the record in the edit window.
@@ -25,7 +25,7 @@ public:
 
     QPushButton *ComCancel;
     PickList *ListChange;
-    QLabel *LabelChange;
+    AutoSizeLabel *LabelChange;
 
 public slots:
     void ListChange_DblClick();

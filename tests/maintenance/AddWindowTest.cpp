@@ -2,6 +2,7 @@
 #include "../store/StoreTestSupport.h"
 
 #include "maintenance/EntryTextBox.h"
+#include "maintenance/FrmChange1.h"
 #include "maintenance/FrmChange2.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/SequencedButton.h"
@@ -9,9 +10,12 @@
 #include "shell/FrmMain.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -262,6 +266,50 @@ TEST_F(EntryControls, FollowTheirTables)
             order,
             (QStringList {"Text_Name", "Text_Month", "Text_Day", "Text_Age", "Text_Event", "OptionOneTime",
                           "OptionEverYear", "OptionRemindOneWeek", "OptionRemindTwoWeeks", "ComEnter", "ComCancel"}));
+    }
+}
+
+// Labels that size themselves show their whole caption, no more, and keep the edge of their design place that
+// their alignment names.
+TEST_F(EntryControls, LabelsFitTheirCaptionsAndKeepTheirAlignedEdge)
+{
+    enum Side { Left, Centre, Right };
+    struct Label
+    {
+        QWidget *window;
+        const char *name;
+        double left;
+        double width;
+        Side side;
+    };
+    QWidget *add = &program.windows.frmEnter(), *edit = &program.windows.frmChange2(),
+            *picker = &program.windows.frmChange1();
+    const QList<Label> labels = {
+        {add, "Label1", 1260, 1395, Right},          {add, "Label_Date", 1200, 2175, Right},
+        {add, "Label_Date2", 3960, 705, Centre},     {add, "Label_Date3", 7320, 435, Centre},
+        {add, "Label_Age", 1200, 2970, Left},        {add, "Label_Year", 4800, 510, Left},
+        {add, "Label3", 1215, 2640, Right},          {edit, "Label1", 1200, 1395, Right},
+        {edit, "Label_Date", 1200, 2175, Right},     {edit, "Label_Date2", 3960, 675, Right},
+        {edit, "Label_Date3", 7440, 435, Right},     {edit, "Label_Age", 1200, 2970, Right},
+        {edit, "Label2", 4680, 510, Right},          {edit, "Label3", 1200, 2640, Right},
+        {picker, "LabelChange", 3060, 5745, Centre},
+    };
+    for (const Label &l : labels) {
+        const auto *label = l.window->findChild<QLabel *>(QLatin1String(l.name));
+        ASSERT_TRUE(label) << l.window->objectName().toStdString() << " " << l.name;
+        SCOPED_TRACE(l.window->objectName().toStdString() + " " + l.name);
+        const double perPixel = 1440.0 / label->screen()->logicalDotsPerInch();
+        const double edge = (l.side == Left        ? l.left
+                                 : l.side == Right ? l.left + l.width
+                                                   : l.left + l.width / 2)
+            / perPixel;
+        const double kept = l.side == Left ? label->x()
+            : l.side == Right              ? label->x() + label->width()
+                                           : label->x() + label->width() / 2.0;
+        EXPECT_LE(std::abs(kept - edge), 1.0) << kept << " " << edge;
+        const int caption = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_GE(label->width(), caption);
+        EXPECT_LE(label->width(), caption + 2 * (label->margin() + label->frameWidth()) + 2);
     }
 }
 
