@@ -32,6 +32,23 @@ Outcome changedElsewhere()
                            "were listed. Nothing was changed. Please choose the record again.")};
 }
 
+// What a read command says before it shows the records it could read.
+QString unreadableNotice(int count)
+{
+    return QStringLiteral(
+               "The data file reminder_data.rem holds a line that cannot be read after its first %1 records. "
+               "Changes are refused until the file is mended, so that no record is lost, and the back up "
+               "was left as it was. Please check the file with a text editor.")
+        .arg(count);
+}
+
+QString tooManyNotice()
+{
+    return QStringLiteral("The data file reminder_data.rem holds more records than the Editor can handle. Only the "
+                          "first %1 are shown, and changes are refused, so that no record is lost.")
+        .arg(RecordStore::MaxRecords);
+}
+
 Outcome unreadableLine(int count, bool changes)
 {
     return failed(QStringLiteral("The data file reminder_data.rem holds a line that cannot be read after its first %1 "
@@ -42,8 +59,8 @@ Outcome unreadableLine(int count, bool changes)
 
 Outcome tooMany(bool changes)
 {
-    return failed(QStringLiteral("The data file reminder_data.rem holds more than %1 records, more than the Editor "
-                                 "can read. %2, so that no record is lost.")
+    return failed(QStringLiteral("The data file reminder_data.rem holds more records than the Editor can handle (%1 at "
+                                 "most). %2, so that no record is lost.")
                       .arg(RecordStore::MaxRecords)
                       .arg(changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
 }
@@ -124,27 +141,74 @@ DataFileProtocols::Outcome DataFileProtocols::finish(Guard &guard)
 DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::function<void(int)> &work)
 {
     Guard guard(m_store);
+    QStringList notices;
     try {
         if (m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::Missing)
             return {Outcome::NoEntries, NoEntriesMessage};
-        guard.unguard();
-        qint16 count = 0;
-        if (m_store.CountRecords(count) == CountStatus::Damaged)
-            return {Outcome::Damaged, {}};
-        if (m_store.BackupPending && m_store.countedFile()) {
-            m_store.writeBackupCopy(*m_store.countedFile());
-            m_store.BackupPending = 0;
+        // Reading needs only read access: a protection or a back up that cannot be made is said once a run.
+        try {
+            guard.unguard();
+        } catch (const StoreError &error) {
+            noteOnce(m_protectionNoted, notices, error);
         }
-        // An existing file without records stays writable, as the command found nothing to guard.
-        if (count == 0)
-            return {Outcome::NoEntries, NoEntriesMessage};
+        qint16 count = 0;
+        const auto status = m_store.CountRecords(count);
+        if (status == CountStatus::Damaged)
+            return {Outcome::Damaged, {}};
+        if (status == CountStatus::StoppedEarly) {
+            // The back up is the user's last good copy: bytes that cannot be read as records never replace it.
+            notices.prepend(unreadableNotice(count));
+        } else {
+            if (status == CountStatus::TooMany)
+                notices.prepend(tooManyNotice());
+            if (m_store.BackupPending && m_store.countedFile()) {
+                try {
+                    m_store.writeBackupCopy(*m_store.countedFile());
+                    m_store.BackupPending = 0;
+                } catch (const StoreError &error) {
+                    noteOnce(m_backupNoted, notices, error);
+                }
+            }
+        }
+        if (count == 0) {
+            // An existing file without records stays writable, as the command found nothing to guard; one whose
+            // bytes cannot be read is guarded again and is no "no entries".
+            if (status != CountStatus::StoppedEarly)
+                return {Outcome::NoEntries, NoEntriesMessage};
+            guardAgain(guard, notices);
+            return failed(notices.join(QLatin1Char(' ')));
+        }
         m_store.RecordTable.resize(count);
         m_store.LoadRecords();
         work(count);
-        return finish(guard);
+        notices.append(m_store.takeWarnings());
+        guardAgain(guard, notices);
+        if (notices.isEmpty())
+            return {};
+        return {Outcome::Done, notices.join(QLatin1Char(' '))};
     } catch (const StoreError &error) {
         guard.restore();
-        return notRead(error);
+        // What went wrong first comes first.
+        notices.append(notRead(error).message);
+        return failed(notices.join(QLatin1Char(' ')));
+    }
+}
+
+void DataFileProtocols::noteOnce(bool &noted, QStringList &notices, const StoreError &error)
+{
+    if (noted)
+        return;
+    noted = true;
+    notices.append(
+        QStringLiteral("The records can be read, but not everything could be done: %1").arg(error.message()));
+}
+
+void DataFileProtocols::guardAgain(Guard &guard, QStringList &notices)
+{
+    try {
+        guard.guard();
+    } catch (const StoreError &error) {
+        noteOnce(m_protectionNoted, notices, error);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "store/RecordStore.h"
 
+class StoreError;
+
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The fixed sequences in which the commands use the data file: the read protocol (listings and the pickers),
@@ -32,7 +35,9 @@ public:
     static const QString NoEntriesMessage;
 
     // Counts and loads RecordTable, makes the first copy of the run if still due, then runs `work` with the
-    // count (fill a list, print).
+    // count (fill a list, print). A file that cannot be read to its end, or holds more records than a table can,
+    // gives the records that could be read with a notice in `message` to show first; such a file never replaces
+    // the back up. Reading needs only read access: what could not be done besides is said once a run.
     Outcome runReadProtocol(const std::function<void(int count)> &work);
 
     // Reloads RecordTable and, if entry `position` is still `picked`, runs `fill`. No copy, no rotation.
@@ -54,6 +59,11 @@ private:
     Outcome withPicked(int position, const ReminderRecord &picked, bool changes,
                        const std::function<void(qint16 count)> &step);
     Outcome finish(Guard &guard);
+    void noteOnce(bool &noted, QStringList &notices, const StoreError &error);
+    void guardAgain(Guard &guard, QStringList &notices);
 
     RecordStore &m_store;
+    // What a read command could not do (lift or set the protection, make the back up) is said once a run.
+    bool m_protectionNoted = false;
+    bool m_backupNoted = false;
 };

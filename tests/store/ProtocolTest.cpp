@@ -1,8 +1,13 @@
 #include "StoreTestSupport.h"
 
 #include "store/DataFileProtocols.h"
+#include "store/StoreError.h"
+#include "store/SystemFileLayer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -337,6 +342,124 @@ TEST_F(Recovery, WithoutABackupNothingIsRestoredAndTheMessageSaysSo)
     EXPECT_FALSE(recovery.restored);
     EXPECT_EQ(readBytes(data()), damaged);
     EXPECT_EQ(folderNames(), QStringList {RecordStore::DataFileName});
+}
+
+} // namespace
+
+namespace {
+
+// The back up may be the user's last good copy: bytes that counting cannot read as records never replace it. A
+// read command says so first, then shows what it could read; the file is guarded again.
+TEST_F(Protocols, AFileThatCannotBeReadToItsEndNeverReplacesTheBackup)
+{
+    QByteArray garbage(65536, '\0');
+    QRandomGenerator random(42);
+    for (char &byte : garbage)
+        byte = char(random.bounded(256));
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        std::vector<ReminderRecord> readable;
+    };
+    const Case cases[] = {
+        {"random bytes", garbage, {}},
+        {"a bad line after two records",
+         linesOf({Jan, May}) + "\"Bad\",99999,1,0,\"x\",-1,#TRUE#\r\n" + linesOf({Dec}),
+         {Jan, May}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.BackupPending = ReminderRecord::True;
+        listedCount = -1;
+        writeGuardedData(c.file);
+        const QByteArray good = linesOf({Jan, May, Dec});
+        writeBytes(backup(), good);
+        std::vector<ReminderRecord> seen;
+        const Outcome outcome = list(&seen);
+        const QString notice
+            = QStringLiteral("holds a line that cannot be read after its first %1 records").arg(c.readable.size());
+        EXPECT_TRUE(outcome.message.contains(notice)) << outcome.message.toStdString();
+        EXPECT_FALSE(outcome.message.contains(DataFileProtocols::NoEntriesMessage));
+        if (c.readable.empty()) {
+            EXPECT_EQ(outcome.kind, Outcome::Failed);
+            EXPECT_EQ(listedCount, -1);
+        } else {
+            EXPECT_EQ(outcome.kind, Outcome::Done);
+            EXPECT_EQ(seen, c.readable);
+        }
+        EXPECT_EQ(readBytes(backup()), good);
+        EXPECT_EQ(store.BackupPending, ReminderRecord::True);
+        EXPECT_EQ(readBytes(data()), c.file);
+        EXPECT_TRUE(isReadOnly(data()));
+    }
+}
+
+// All its records can be read, but more than a table holds: the first of them are shown after a notice, the file
+// is copied as usual, and the changes refuse.
+TEST_F(Protocols, AFileOfMoreRecordsThanTheEditorHoldsIsListedInPartAndRefusesChanges)
+{
+    QByteArray file;
+    for (int i = 0; i <= RecordStore::MaxRecords; ++i)
+        (i == 0 ? May : Jan).appendLine(file);
+    writeGuardedData(file);
+    std::vector<ReminderRecord> seen;
+    const Outcome listed = list(&seen);
+    EXPECT_EQ(listed.kind, Outcome::Done);
+    EXPECT_TRUE(listed.message.contains(QStringLiteral("more records than the Editor can handle")))
+        << listed.message.toStdString();
+    ASSERT_EQ(seen.size(), std::size_t(RecordStore::MaxRecords));
+    EXPECT_EQ(seen.front(), May);
+    EXPECT_EQ(readBytes(backup()), file);
+    EXPECT_TRUE(isReadOnly(data()));
+
+    for (const Outcome &refused : {add(Dec), edit(1, May, Dec), protocols.runDeleteTransaction(1, May)}) {
+        EXPECT_EQ(refused.kind, Outcome::Failed);
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("more records than the Editor can handle")))
+            << refused.message.toStdString();
+    }
+    EXPECT_EQ(readBytes(data()), file);
+}
+
+// A folder the user cannot write, or a data file of another owner: neither the protection nor the back up can be
+// made. Only the super-user can make such a set-up for real, so this layer stands in for it.
+class ReadOnlySetUp : public SystemFileLayer
+{
+public:
+    bool writeNewFile(const QString &path, const QByteArray &) override
+    {
+        throw StoreError(QStringLiteral("Cannot create %1: Permission denied.").arg(QFileInfo(path).fileName()));
+    }
+    void setWritable(const QString &path, bool) override
+    {
+        throw StoreError(
+            QStringLiteral("Cannot change the permissions of %1: permission denied.").arg(QFileInfo(path).fileName()));
+    }
+};
+
+TEST_F(Protocols, ReadingNeedsOnlyReadAccessAndSaysOnceWhatItCouldNotDo)
+{
+    writeGuardedData(linesOf({Jan, May}));
+    RecordStore readOnly(dir.path(), std::make_shared<ReadOnlySetUp>());
+    readOnly.BackupPending = ReminderRecord::True;
+    DataFileProtocols shared(readOnly);
+    int shown = 0;
+
+    const Outcome first = shared.runReadProtocol([&](int count) { shown = count; });
+    EXPECT_EQ(first.kind, Outcome::Done);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(first.message.contains(QStringLiteral("permissions of reminder_data.rem")))
+        << first.message.toStdString();
+    EXPECT_TRUE(first.message.contains(QStringLiteral("reminder_data.bak"))) << first.message.toStdString();
+    EXPECT_EQ(readOnly.BackupPending, ReminderRecord::True);
+
+    shown = 0;
+    const Outcome second = shared.runReadProtocol([&](int count) { shown = count; });
+    EXPECT_EQ(second.kind, Outcome::Done);
+    EXPECT_TRUE(second.message.isEmpty()) << second.message.toStdString();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(QFile::exists(backup()));
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
 }
 
 } // namespace
