@@ -248,6 +248,25 @@ TEST_F(EditWindow, ADamagedFileFoundByOkEndsWithNoWindowShown)
 
 namespace {
 
+// A line that cannot be read: the notice first, then the picker with the records before it; the back up untouched.
+TEST_F(EditWindow, AnUnreadableLineIsNoticedFirstThenTheRecordsBeforeItAreListed)
+{
+    writeData(lines({Jan}) + "\"Bad\",99999,1,0,\"x\",-1,#TRUE#\r\n");
+    QFile backup(program.store.backupFilePath());
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(lines({Jan, May}));
+    backup.close();
+
+    FrmChange1 &picker = openPicker();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first 1 records")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange1")});
+    EXPECT_EQ(picker.ListChange->count(), 1);
+    EXPECT_EQ(read(program.store.backupFilePath()), lines({Jan, May}));
+    EXPECT_FALSE(writable());
+}
+
 TEST_F(EditWindow, ADamagedFileFoundByTheEditCommandGoesToTheRecovery)
 {
     writeData(lines({Jan}) + "\"Cut\",3");
