@@ -19,10 +19,12 @@ Outcome notRead(const StoreError &error)
     return failed(error.message() + QStringLiteral(" The records were not read."));
 }
 
-Outcome notSaved(const StoreError &error)
+Outcome notSaved(const StoreError &error, bool dataFileExists)
 {
     return failed(error.message()
-                  + QStringLiteral(" Nothing was saved: reminder_data.rem still holds your records as they were."));
+                  + (dataFileExists ? QStringLiteral(
+                         " Nothing was saved: reminder_data.rem still holds your records as they were.")
+                                    : QStringLiteral(" Nothing was saved.")));
 }
 
 Outcome changedElsewhere()
@@ -194,6 +196,15 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
     }
 }
 
+bool DataFileProtocols::dataFileExists() noexcept
+{
+    try {
+        return m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::File;
+    } catch (...) {
+        return false;
+    }
+}
+
 void DataFileProtocols::noteOnce(bool &noted, QStringList &notices, const StoreError &error)
 {
     if (noted)
@@ -243,7 +254,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();
-        return changes ? notSaved(error) : notRead(error);
+        return changes ? notSaved(error, dataFileExists()) : notRead(error);
     }
 }
 
@@ -306,7 +317,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();
-        return notSaved(error);
+        return notSaved(error, dataFileExists());
     }
 }
 

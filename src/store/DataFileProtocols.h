@@ -61,6 +61,7 @@ private:
     Outcome finish(Guard &guard);
     void noteOnce(bool &noted, QStringList &notices, const StoreError &error);
     void guardAgain(Guard &guard, QStringList &notices);
+    bool dataFileExists() noexcept;
 
     RecordStore &m_store;
     // What a read command could not do (lift or set the protection, make the back up) is said once a run.

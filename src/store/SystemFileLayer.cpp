@@ -60,8 +60,14 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const int error = errno;
         if (kind(path) != Kind::Missing)
             return false;
+        // The new file's name is a temporary one: what the user can act on is the folder.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            throw StoreError(QStringLiteral("The folder %1 cannot be written: %2.")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                                      QString::fromLocal8Bit(std::strerror(error))));
         fail(QStringLiteral("Cannot create"), path, file.errorString());
     }
     // A full disk shows up at write, flush or fsync depending on the file system: check all three.

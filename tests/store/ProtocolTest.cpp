@@ -463,3 +463,26 @@ TEST_F(Protocols, ReadingNeedsOnlyReadAccessAndSaysOnceWhatItCouldNotDo)
 }
 
 } // namespace
+
+namespace {
+
+// A change that cannot write says so, and claims the data file still holds the records only when there is one.
+TEST_F(Protocols, ARefusedChangeClaimsTheRecordsAreSafeOnlyWhereThereIsAFile)
+{
+    RecordStore readOnly(dir.path(), std::make_shared<ReadOnlySetUp>());
+    DataFileProtocols shared(readOnly);
+    const auto addJan = [&] { return shared.runAddTransaction([&] { readOnly.ScratchRecord = Jan; }); };
+
+    const Outcome withoutFile = addJan();
+    EXPECT_EQ(withoutFile.kind, Outcome::Failed);
+    EXPECT_FALSE(withoutFile.message.contains(QStringLiteral("still holds"))) << withoutFile.message.toStdString();
+
+    writeGuardedData(linesOf({May}));
+    const Outcome withFile = addJan();
+    EXPECT_EQ(withFile.kind, Outcome::Failed);
+    EXPECT_TRUE(withFile.message.contains(QStringLiteral("still holds your records")))
+        << withFile.message.toStdString();
+    EXPECT_EQ(readBytes(data()), linesOf({May}));
+}
+
+} // namespace
