@@ -71,6 +71,12 @@ EntryWindow::EntryWindow(ProgramContext &context, const Layout &layout)
     OptionRemindOneWeek = option(FrameRemind, "OptionRemindOneWeek", QStringLiteral("One Week Before Event"), 600, 495);
     OptionRemindTwoWeeks
         = option(FrameRemind, "OptionRemindTwoWeeks", QStringLiteral("Two Weeks Before Event"), 1200, 855);
+    // Within each frame the keyboard reaches the selected option of the pair only; a click reaches either.
+    for (QRadioButton *button : {OptionOneTime, OptionEverYear, OptionRemindOneWeek, OptionRemindTwoWeeks}) {
+        button->setFocusPolicy(Qt::ClickFocus);
+        connect(button, &QRadioButton::toggled, button,
+                [button](bool checked) { button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+    }
     OptionEverYear->setChecked(true);
     OptionRemindTwoWeeks->setChecked(true);
 

@@ -1,6 +1,7 @@
 #include "maintenance/FrmChange2.h"
 
 #include "maintenance/EntryTextBox.h"
+#include "platform/HelpTopics.h"
 #include "platform/ProgramContext.h"
 
 #include <QRadioButton>
@@ -11,7 +12,7 @@ const EntryWindow::Layout EditLayout = {
     .objectName = "FrmChange2",
     .caption = QStringLiteral("Edit a Birthday or Special Event Record"),
     .height = 5850,
-    .helpTopic = 8,
+    .helpTopic = HelpTopic::EditRecord,
     .nameLeft = 2760,
     .dayLeft = 8040,
     .yearLeft = 5400,

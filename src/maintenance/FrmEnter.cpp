@@ -1,5 +1,6 @@
 #include "maintenance/FrmEnter.h"
 
+#include "platform/HelpTopics.h"
 #include "platform/ProgramContext.h"
 
 namespace {
@@ -8,7 +9,7 @@ const EntryWindow::Layout AddLayout = {
     .objectName = "FrmEnter",
     .caption = QStringLiteral("Add a Birthday or Special Event Record"),
     .height = 5835,
-    .helpTopic = 7,
+    .helpTopic = HelpTopic::AddRecord,
     .nameLeft = 2880,
     .dayLeft = 7920,
     .yearLeft = 5520,

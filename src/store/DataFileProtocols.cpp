@@ -144,6 +144,7 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
 {
     Guard guard(m_store);
     QStringList notices;
+    const bool protectionNoted = m_protectionNoted, backupNoted = m_backupNoted;
     try {
         if (m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::Missing)
             return {Outcome::NoEntries, NoEntriesMessage};
@@ -175,8 +176,12 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         if (count == 0) {
             // An existing file without records stays writable, as the command found nothing to guard; one whose
             // bytes cannot be read is guarded again and is no "no entries".
-            if (status != CountStatus::StoppedEarly)
+            if (status != CountStatus::StoppedEarly) {
+                // Nothing else is shown with "no entries": what could not be done is said by a later command.
+                m_protectionNoted = protectionNoted;
+                m_backupNoted = backupNoted;
                 return {Outcome::NoEntries, NoEntriesMessage};
+            }
             guardAgain(guard, notices);
             return failed(notices.join(QLatin1Char(' ')));
         }

@@ -255,15 +255,34 @@ TEST_F(EntryControls, FollowTheirTables)
         for (SequencedButton *button : {w.window->ComEnter, w.window->ComCancel})
             EXPECT_FALSE(button->isDefault() || button->autoDefault());
 
-        // The controls Tab reaches, in the order it reaches them.
-        QStringList order;
+        // The controls Tab reaches, in the order it reaches them: of each pair of options, the selected one.
+        const auto tabOrder = [&] {
+            QStringList order;
+            QWidget *widget = w.window->Text_Name;
+            for (int i = 0; i < 40 && order.size() < 9; ++i, widget = widget->nextInFocusChain()) {
+                if (widget->focusPolicy() & Qt::TabFocus)
+                    order.append(widget->objectName());
+            }
+            return order;
+        };
+        EXPECT_EQ(tabOrder(),
+                  (QStringList {"Text_Name", "Text_Month", "Text_Day", "Text_Age", "Text_Event", "OptionEverYear",
+                                "OptionRemindTwoWeeks", "ComEnter", "ComCancel"}));
+        w.window->OptionOneTime->setChecked(true);
+        w.window->OptionRemindOneWeek->setChecked(true);
+        EXPECT_EQ(tabOrder(),
+                  (QStringList {"Text_Name", "Text_Month", "Text_Day", "Text_Age", "Text_Event", "OptionOneTime",
+                                "OptionRemindOneWeek", "ComEnter", "ComCancel"}));
+        // The tab order of the table, with both options of each pair.
+        QStringList chain;
         QWidget *widget = w.window->Text_Name;
-        for (int i = 0; i < 40 && order.size() < 11; ++i, widget = widget->nextInFocusChain()) {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                order.append(widget->objectName());
+        for (int i = 0; i < 40 && chain.size() < 11; ++i, widget = widget->nextInFocusChain()) {
+            if (qobject_cast<QRadioButton *>(widget) || qobject_cast<EntryTextBox *>(widget)
+                || qobject_cast<SequencedButton *>(widget))
+                chain.append(widget->objectName());
         }
         EXPECT_EQ(
-            order,
+            chain,
             (QStringList {"Text_Name", "Text_Month", "Text_Day", "Text_Age", "Text_Event", "OptionOneTime",
                           "OptionEverYear", "OptionRemindOneWeek", "OptionRemindTwoWeeks", "ComEnter", "ComCancel"}));
     }

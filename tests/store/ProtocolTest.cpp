@@ -439,11 +439,17 @@ public:
 
 TEST_F(Protocols, ReadingNeedsOnlyReadAccessAndSaysOnceWhatItCouldNotDo)
 {
-    writeGuardedData(linesOf({Jan, May}));
     RecordStore readOnly(dir.path(), std::make_shared<ReadOnlySetUp>());
     readOnly.BackupPending = ReminderRecord::True;
     DataFileProtocols shared(readOnly);
     int shown = 0;
+    // "No entries" is said alone; what could not be done is said by the next command that shows records.
+    writeGuardedData({});
+    const Outcome empty = shared.runReadProtocol([&](int count) { shown = count; });
+    EXPECT_EQ(empty.kind, Outcome::NoEntries);
+    EXPECT_EQ(empty.message, DataFileProtocols::NoEntriesMessage);
+
+    writeGuardedData(linesOf({Jan, May}));
 
     const Outcome first = shared.runReadProtocol([&](int count) { shown = count; });
     EXPECT_EQ(first.kind, Outcome::Done);
