@@ -12,8 +12,13 @@ class FileLayer
 public:
     virtual ~FileLayer() = default;
 
+    // A symbolic link counts as what it points to; one that points nowhere is Other, never Missing.
     enum class Kind { Missing, File, Other };
     virtual Kind kind(const QString &path) = 0;
+
+    // The name a write to `path` must replace: `path` itself, or the file its symbolic links lead to, so that a
+    // link kept in a synchronised folder stays a link. A link that leads nowhere throws.
+    virtual QString resolve(const QString &path) = 0;
 
     // The whole file, or nothing when no file of that name exists. A name that exists but cannot be read (a
     // folder, no rights, an I/O error) throws.

@@ -5,6 +5,7 @@
 #include "store/SystemFileLayer.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <unistd.h>
@@ -166,28 +167,47 @@ void RecordStore::SaveAllButOne(qint16 intListBoxIndex, qint16 index)
     commitDataFile(linesOf(m_lines, RecordTable, clampedCount(RecordTable, index), intListBoxIndex));
 }
 
-QString RecordStore::temporaryNameFor(const QString &name)
+QString RecordStore::target(const QString &name)
 {
-    return path(name + TemporaryMark + QString::number(::getpid()) + QLatin1Char('-')
-                + QString::number(++m_temporaryCounter));
+    return m_files->resolve(path(name));
 }
 
-QString RecordStore::writeTemporary(const QString &forName, const QByteArray &bytes)
+QString RecordStore::temporaryNameFor(const QString &target)
+{
+    // Beside the file it will replace, so that the rename stays on one file system.
+    return target + TemporaryMark + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(++m_temporaryCounter);
+}
+
+QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &bytes)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = temporaryNameFor(forName);
+        const QString name = temporaryNameFor(forTarget);
         if (m_files->writeNewFile(name, bytes))
             return name;
     }
-    throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(forName));
+    throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(QFileInfo(forTarget).fileName()));
 }
 
 void RecordStore::removeTemporaryFiles()
 {
     for (const QString &name : {DataFileName, BackupFileName}) {
-        for (const QString &left : m_files->namesStartingWith(m_appDir, name + TemporaryMark))
-            m_files->remove(path(left));
+        const QFileInfo written(target(name));
+        for (const QString &left : m_files->namesStartingWith(written.absolutePath(), written.fileName() + TemporaryMark))
+            m_files->remove(written.dir().filePath(left));
     }
+}
+
+void RecordStore::syncFolders(const QStringList &targets)
+{
+    QStringList folders {m_appDir};
+    for (const QString &written : targets) {
+        const QString folder = QFileInfo(written).absolutePath();
+        if (!folders.contains(folder) && QFileInfo(folder) != QFileInfo(m_appDir))
+            folders.append(folder);
+    }
+    for (const QString &folder : folders)
+        m_files->syncDirectory(folder);
 }
 
 void RecordStore::removeLeftover(const QString &temporary) noexcept
@@ -202,13 +222,15 @@ void RecordStore::removeLeftover(const QString &temporary) noexcept
 
 void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &newBackupFile)
 {
-    const QString data = dataFilePath();
+    // A name that is a symbolic link is written through: the file it leads to is replaced, the link stays.
+    const QString data = target(DataFileName);
+    const QString backup = target(BackupFileName);
     QString backupSource = newBackupFile;
     bool madeBackupSource = false;
     if (backupSource.isEmpty() && m_files->kind(data) == FileLayer::Kind::File) {
         // A second name for the old data file, so the backup name never stands empty.
         for (int attempt = 0; attempt < 100 && backupSource.isEmpty(); ++attempt) {
-            const QString name = temporaryNameFor(BackupFileName);
+            const QString name = temporaryNameFor(backup);
             switch (m_files->hardLink(data, name)) {
             case FileLayer::LinkResult::Linked:
                 backupSource = name;
@@ -216,7 +238,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
             case FileLayer::LinkResult::NameTaken:
                 break;
             case FileLayer::LinkResult::NotSupported:
-                backupSource = writeTemporary(BackupFileName, readDataFile().value_or(QByteArray()));
+                backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()));
                 break;
             }
         }
@@ -226,7 +248,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
     }
     if (!backupSource.isEmpty()) {
         try {
-            m_files->rename(backupSource, backupFilePath());
+            m_files->rename(backupSource, backup);
         } catch (...) {
             if (madeBackupSource)
                 removeLeftover(backupSource);
@@ -237,9 +259,9 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
 
     // Both names are in place: a failure from here on loses nothing, so it is a warning, not a failure.
     try {
-        m_files->syncDirectory(m_appDir);
-        if (m_files->kind(backupFilePath()) == FileLayer::Kind::File)
-            m_files->setWritable(backupFilePath(), true);
+        syncFolders({data, backup});
+        if (m_files->kind(backup) == FileLayer::Kind::File)
+            m_files->setWritable(backup, true);
     } catch (const StoreError &error) {
         m_warnings.append(error.message());
     }
@@ -251,9 +273,9 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
     QString dataTemporary;
     QString backupTemporary;
     try {
-        dataTemporary = writeTemporary(DataFileName, newData);
+        dataTemporary = writeTemporary(target(DataFileName), newData);
         if (newBackup)
-            backupTemporary = writeTemporary(BackupFileName, *newBackup);
+            backupTemporary = writeTemporary(target(BackupFileName), *newBackup);
         ReplaceDataFile(dataTemporary, backupTemporary);
     } catch (...) {
         // Whatever was renamed into place is gone from these names; the rest is removed.
@@ -268,15 +290,16 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
 void RecordStore::writeBackupCopy(const QByteArray &bytes)
 {
     removeTemporaryFiles();
-    const QString temporary = writeTemporary(BackupFileName, bytes);
+    const QString backup = target(BackupFileName);
+    const QString temporary = writeTemporary(backup, bytes);
     try {
-        m_files->rename(temporary, backupFilePath());
+        m_files->rename(temporary, backup);
     } catch (...) {
         removeLeftover(temporary);
         throw;
     }
     try {
-        m_files->syncDirectory(m_appDir);
+        syncFolders({backup});
     } catch (const StoreError &error) {
         m_warnings.append(error.message());
     }
@@ -292,7 +315,7 @@ RecordStore::Recovery RecordStore::RestoreBackup()
     if (FileExistsInAppDir(DataFileName)) {
         for (int n = 1; n < 10000 && recovery.damagedCopy.isEmpty(); ++n) {
             const QString name = n == 1 ? DamagedFileName : DamagedFileName + QLatin1Char('.') + QString::number(n);
-            switch (m_files->hardLink(dataFilePath(), path(name))) {
+            switch (m_files->hardLink(target(DataFileName), path(name))) {
             case FileLayer::LinkResult::Linked:
                 recovery.damagedCopy = name;
                 break;
@@ -307,9 +330,22 @@ RecordStore::Recovery RecordStore::RestoreBackup()
         if (recovery.damagedCopy.isEmpty())
             throw StoreError(QStringLiteral("Cannot find a free name to keep the damaged %1.").arg(DataFileName));
     }
-    m_files->rename(backupFilePath(), dataFilePath());
+    const QString data = target(DataFileName);
+    const QString backup = target(BackupFileName);
+    if (data == dataFilePath() && backup == backupFilePath()) {
+        m_files->rename(backup, data);
+    } else {
+        // Through links the backup's contents replace the file the data file leads to; the links stay.
+        const QString temporary = writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()));
+        try {
+            m_files->rename(temporary, data);
+        } catch (...) {
+            removeLeftover(temporary);
+            throw;
+        }
+    }
     try {
-        m_files->syncDirectory(m_appDir);
+        syncFolders({data});
     } catch (const StoreError &error) {
         m_warnings.append(error.message());
     }

@@ -101,8 +101,11 @@ public:
 
 private:
     QString path(const QString &name) const;
-    QString writeTemporary(const QString &forName, const QByteArray &bytes);
-    QString temporaryNameFor(const QString &name);
+    // The file that a write to `name` replaces (through its symbolic links).
+    QString target(const QString &name);
+    QString writeTemporary(const QString &forTarget, const QByteArray &bytes);
+    QString temporaryNameFor(const QString &target);
+    void syncFolders(const QStringList &targets);
     void removeLeftover(const QString &temporary) noexcept;
 
     QString m_appDir;

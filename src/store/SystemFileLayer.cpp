@@ -30,14 +30,40 @@ QString fileName(const QString &path)
     fail(what, path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+bool isSymbolicLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 } // namespace
 
 FileLayer::Kind SystemFileLayer::kind(const QString &path)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Other;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if ((errno == ENOENT || errno == ENOTDIR) && !isSymbolicLink(path))
+            return Kind::Missing;
+        return Kind::Other;
+    }
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+}
+
+QString SystemFileLayer::resolve(const QString &path)
+{
+    QString at = path;
+    for (int hops = 0; hops < 40 && isSymbolicLink(at); ++hops) {
+        const QString target = QFileInfo(at).symLinkTarget();
+        if (target.isEmpty())
+            fail(QStringLiteral("Cannot follow the link"), path, QString::fromLocal8Bit(std::strerror(errno)));
+        at = target;
+    }
+    if (isSymbolicLink(at))
+        fail(QStringLiteral("Cannot follow the link"), path, QStringLiteral("it leads round in a circle"));
+    if (at != path && kind(at) == Kind::Missing)
+        fail(QStringLiteral("Cannot use"), path,
+             QStringLiteral("it is a link to %1, which does not exist").arg(QDir::toNativeSeparators(at)));
+    return at;
 }
 
 std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
@@ -45,8 +71,10 @@ std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
     const Kind found = kind(path);
     if (found == Kind::Missing)
         return std::nullopt;
-    if (found == Kind::Other)
+    if (found == Kind::Other) {
+        resolve(path); // names a link that leads nowhere
         fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a plain file"));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Cannot open"), path, file.errorString());

@@ -7,6 +7,7 @@ class SystemFileLayer : public FileLayer
 {
 public:
     Kind kind(const QString &path) override;
+    QString resolve(const QString &path) override;
     std::optional<QByteArray> readFile(const QString &path) override;
     bool writeNewFile(const QString &path, const QByteArray &bytes) override;
     LinkResult hardLink(const QString &existing, const QString &newName) override;
