@@ -2,6 +2,12 @@
 
 #include "store/StoreError.h"
 
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cerrno>
+
 const QString DataFileProtocols::NoEntriesMessage = QStringLiteral("There are no entries on file!");
 
 namespace {
@@ -19,9 +25,14 @@ Outcome notRead(const StoreError &error)
     return failed(error.message() + QStringLiteral(" The records were not read."));
 }
 
-Outcome notSaved(const StoreError &error, bool dataFileExists)
+Outcome notSaved(const StoreError &error, bool dataFileExists, qint64 dataFileSize)
 {
-    return failed(error.message()
+    // A change writes the new file in full beside the old one, and the back up beside that.
+    const QString room = error.systemError() == ENOSPC
+        ? QStringLiteral(" A change needs free room of about twice the data file (%1).")
+              .arg(QLocale().formattedDataSize(std::max<qint64>(2 * dataFileSize, 1024)))
+        : QString();
+    return failed(error.message() + room
                   + (dataFileExists ? QStringLiteral(
                          " Nothing was saved: reminder_data.rem still holds your records as they were.")
                                     : QStringLiteral(" Nothing was saved.")));
@@ -259,7 +270,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();
-        return changes ? notSaved(error, dataFileExists()) : notRead(error);
+        return changes ? notSaved(error, dataFileExists(), QFileInfo(m_store.dataFilePath()).size()) : notRead(error);
     }
 }
 
@@ -322,7 +333,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();
-        return notSaved(error, dataFileExists());
+        return notSaved(error, dataFileExists(), QFileInfo(m_store.dataFilePath()).size());
     }
 }
 

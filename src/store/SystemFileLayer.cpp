@@ -27,7 +27,8 @@ QString fileName(const QString &path)
 
 [[noreturn]] void failErrno(const QString &what, const QString &path, int error)
 {
-    fail(what, path, QString::fromLocal8Bit(std::strerror(error)));
+    throw StoreError(
+        QStringLiteral("%1 %2: %3.").arg(what, fileName(path), QString::fromLocal8Bit(std::strerror(error))), error);
 }
 
 bool isSymbolicLink(const QString &path)
@@ -86,28 +87,43 @@ std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
 
 bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Plain system calls, so that the error of the call that failed (a full disk shows up at write or at fsync,
+    // depending on the file system) is the one reported, taken before anything else runs.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
         const int error = errno;
-        if (kind(path) != Kind::Missing)
+        if (error == EEXIST)
             return false;
         // The new file's name is a temporary one: what the user can act on is the folder.
         if (error == EACCES || error == EPERM || error == EROFS)
             throw StoreError(QStringLiteral("The folder %1 cannot be written: %2.")
                                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
-                                      QString::fromLocal8Bit(std::strerror(error))));
-        fail(QStringLiteral("Cannot create"), path, file.errorString());
+                                      QString::fromLocal8Bit(std::strerror(error))),
+                             error);
+        failErrno(QStringLiteral("Cannot create"), path, error);
     }
-    // A full disk shows up at write, flush or fsync depending on the file system: check all three.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const int syncError = written && ::fsync(file.handle()) != 0 ? errno : 0;
-    const QString reason = file.errorString();
-    file.close();
-    if (!written || syncError != 0) {
-        QFile::remove(path);
-        if (syncError != 0)
-            failErrno(QStringLiteral("Cannot write"), path, syncError);
-        fail(QStringLiteral("Cannot write"), path, reason);
+    int error = 0;
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        at += written;
+        left -= written;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(name.constData());
+        failErrno(QStringLiteral("Cannot write"), path, error);
     }
     return true;
 }
