@@ -85,9 +85,14 @@ void BM_CountRecords(benchmark::State &state)
     }
 }
 
+// LoadRecords fills the table from the reading of the count before it, as every command calls them.
 void BM_LoadRecords(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));
+    qint16 count = 0;
+    f.store.CountRecords(count);
+    if (count != state.range(0))
+        state.SkipWithError("the count is wrong");
     for (auto _ : state) {
         f.store.RecordTable.resize(int(state.range(0)));
         f.store.LoadRecords();

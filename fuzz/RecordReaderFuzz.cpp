@@ -24,6 +24,7 @@ public:
     QByteArray bytes;
 
     Kind kind(const QString &) override { return Kind::File; }
+    QString resolve(const QString &path) override { return path; }
     std::optional<QByteArray> readFile(const QString &) override { return bytes; }
     bool writeNewFile(const QString &, const QByteArray &) override { std::abort(); }
     LinkResult hardLink(const QString &, const QString &) override { std::abort(); }

@@ -311,19 +311,14 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
         // after the last record would hide the new line from the readers, so they go; a last line written
         // without its line end gets one.
-        QByteArray file;
-        if (const auto &found = m_store.countedFile()) {
-            const qsizetype end = m_store.lastCount().endOfRecords;
-            file.reserve(end + 2 + ReminderRecord::MaxLineLength);
-            file.append(found->constData(), end);
-        }
+        m_store.RecordTable.resize(count + 1);
+        m_store.LoadRecords();
+        m_store.RecordTable(count + 1) = added;
+        QByteArray file = m_store.takeCountedFile().value_or(QByteArray());
+        file.truncate(m_store.lastCount().endOfRecords);
         if (!file.isEmpty() && !endsWithLineEnd(file))
             file.append("\r\n");
         added.appendLine(file);
-
-        m_store.RecordTable.resize(count);
-        m_store.LoadRecords();
-        m_store.RecordTable.append(added);
         ++count;
 
         m_store.SortRecordsByDate(count);

@@ -89,17 +89,21 @@ bool FieldReader::nextField(Field &field)
 
 namespace {
 
-// The digits of a number as this program writes it: an optional minus and one to five digits, then a comma.
-// Anything else is left to the general reading, which knows every form a number may take.
-const char *plainNumber(const char *p, const char *end, qint16 &value)
+// An optional minus and one to five digits, then a comma: a number as this program writes it. Reads at most seven
+// bytes.
+const char *writtenNumber(const char *p, qint16 &value)
 {
-    const bool negative = p != end && *p == '-';
+    const bool negative = *p == '-';
     p += negative ? 1 : 0;
-    int digits = 0;
-    int number = 0;
-    for (; p != end && digits < 6 && unsigned(*p - '0') < 10; ++p, ++digits)
-        number = number * 10 + (*p - '0');
-    if (digits == 0 || digits > 5 || p == end || *p != ',')
+    unsigned digit = unsigned(*p - '0');
+    if (digit > 9)
+        return nullptr;
+    int number = int(digit);
+    for (int more = 0; more < 4 && (digit = unsigned(*++p - '0')) <= 9; ++more)
+        number = number * 10 + int(digit);
+    if (digit <= 9)
+        ++p;
+    if (*p != ',')
         return nullptr;
     number = negative ? -number : number;
     if (number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max())
@@ -108,51 +112,45 @@ const char *plainNumber(const char *p, const char *end, qint16 &value)
     return p + 1;
 }
 
-// A quoted text followed at once by a comma, as this program writes it.
-const char *plainText(const char *p, const char *end, QByteArrayView &text)
+// A text of exactly `Width` bytes between quotes, then a comma.
+template<int Width>
+const char *writtenText(const char *p)
 {
-    if (p == end || *p != '"')
+    if (p[0] != '"' || p[Width + 1] != '"' || p[Width + 2] != ',')
         return nullptr;
-    const auto *close = static_cast<const char *>(std::memchr(p + 1, '"', std::size_t(end - p - 1)));
-    if (!close || close + 1 == end || close[1] != ',')
-        return nullptr;
-    text = QByteArrayView(p + 1, close - p - 1);
-    return close + 2;
+    return std::memchr(p + 1, '"', Width) ? nullptr : p + Width + 3;
 }
 
 } // namespace
 
-const char *FieldReader::readWrittenLine(const char *p, const char *end, ReminderRecord &record)
+const char *FieldReader::readWrittenLine(const char *p, ReminderRecord &record)
 {
-    QByteArrayView name;
-    QByteArrayView event;
+    const char *const name = p + 1;
+    if (!(p = writtenText<ReminderRecord::NameWidth>(p)))
+        return nullptr;
     qint16 month = 0;
     qint16 day = 0;
     qint16 year = 0;
+    if (!(p = writtenNumber(p, month)) || !(p = writtenNumber(p, day)) || !(p = writtenNumber(p, year)))
+        return nullptr;
+    const char *const event = p + 1;
     qint16 everyYear = 0;
-    if (!(p = plainText(p, end, name)) || !(p = plainNumber(p, end, month)) || !(p = plainNumber(p, end, day))
-        || !(p = plainNumber(p, end, year)) || !(p = plainText(p, end, event)) || !(p = plainNumber(p, end, everyYear)))
+    if (!(p = writtenText<ReminderRecord::EventWidth>(p)) || !(p = writtenNumber(p, everyYear)))
         return nullptr;
     bool twoWeeks = false;
-    const qsizetype left = end - p;
-    if (left >= 6 && std::memcmp(p, "#TRUE#", 6) == 0) {
+    if (std::memcmp(p, "#TRUE#\r\n", 8) == 0) {
         twoWeeks = true;
-        p += 6;
-    } else if (left >= 7 && std::memcmp(p, "#FALSE#", 7) == 0) {
-        p += 7;
+        p += 8;
+    } else if (std::memcmp(p, "#FALSE#\r\n", 9) == 0) {
+        p += 9;
     } else {
         return nullptr;
     }
-    if (p != end) {
-        if (end - p < 2 || p[0] != '\r' || p[1] != '\n')
-            return nullptr;
-        p += 2;
-    }
-    record.setNameBytes(name);
+    std::memcpy(record.Name.data(), name, ReminderRecord::NameWidth);
     record.Month = month;
     record.Day = day;
     record.Year = year;
-    record.setEventBytes(event);
+    std::memcpy(record.Event.data(), event, ReminderRecord::EventWidth);
     record.EveryYear = everyYear;
     record.TwoWeeks = twoWeeks;
     return p;
@@ -169,11 +167,14 @@ FieldReader::RecordResult FieldReader::readRecord(ReminderRecord &record)
         break;
     }
 
-    // Nearly every line of a large file is one this program wrote: read those in one pass.
+    // Nearly every line of a large file is one this program wrote: read those in one pass. The last line or two
+    // go the general way, which never reads past the end.
     const char *const begin = m_bytes.data();
-    if (const char *next = readWrittenLine(begin + m_pos, begin + m_bytes.size(), record)) {
-        m_pos = next - begin;
-        return RecordResult::Record;
+    if (m_bytes.size() - m_pos >= ReminderRecord::MaxLineLength) {
+        if (const char *next = readWrittenLine(begin + m_pos, record)) {
+            m_pos = next - begin;
+            return RecordResult::Record;
+        }
     }
 
     // Each field is judged as it is read: a field that cannot be read ends the count there, even in a record

@@ -53,9 +53,9 @@ public:
     static std::optional<bool> toFlag(const Field &field);
 
 private:
-    // A line exactly as this program writes it, with its line end or at the end of the file; the end of the line,
-    // or null when the line takes any other form.
-    static const char *readWrittenLine(const char *p, const char *end, ReminderRecord &record);
+    // A line exactly as this program writes it, CR LF included; the end of the line, or null when the line takes
+    // any other form. Reads at most MaxLineLength bytes, so that many must be there.
+    static const char *readWrittenLine(const char *p, ReminderRecord &record);
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return m_bytes[m_pos]; }
 

@@ -133,28 +133,45 @@ void RecordStore::LoadRecords()
         loadFrom(*m_countedFile, RecordTable);
 }
 
+std::optional<QByteArray> RecordStore::takeCountedFile()
+{
+    return std::exchange(m_countedFile, std::nullopt);
+}
+
 void RecordStore::SortRecordsByDate(qint16 count)
 {
     const int n = clampedCount(RecordTable, count);
+    if (n < 2)
+        return;
     const auto first = RecordTable.begin();
-    if (n < 512) {
-        std::stable_sort(first, first + n,
-                         [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
+    // Each key once: working it out again for every comparison is most of the time a sort takes.
+    m_sortKeys.resize(std::size_t(n));
+    std::transform(first, first + n, m_sortKeys.begin(), [](const ReminderRecord &r) { return r.dateKey(); });
+    const auto keys = m_sortKeys.begin();
+
+    // A file this program wrote is in order already; after an add only its last record may be out of place, and
+    // it goes after every record of its own day, as the bubble sort leaves it.
+    const auto inOrderUntil = std::is_sorted_until(keys, keys + n);
+    if (inOrderUntil == keys + n)
+        return;
+    if (inOrderUntil == keys + n - 1) {
+        const auto place = std::upper_bound(keys, keys + n - 1, keys[n - 1]);
+        std::rotate(first + (place - keys), first + n - 1, first + n);
         return;
     }
-    // A large table goes through a counting sort on the key, which is as stable and linear.
-    auto [lowest, highest]
-        = std::minmax_element(first, first + n, [](const auto &a, const auto &b) { return a.dateKey() < b.dateKey(); });
-    const int base = lowest->dateKey();
-    std::vector<int> starts(std::size_t(highest->dateKey() - base + 2), 0);
-    for (auto it = first; it != first + n; ++it)
-        ++starts[std::size_t(it->dateKey() - base + 1)];
-    for (std::size_t k = 1; k < starts.size(); ++k)
-        starts[k] += starts[k - 1];
-    std::vector<ReminderRecord> sorted {std::size_t(n)};
-    for (auto it = first; it != first + n; ++it)
-        sorted[std::size_t(starts[std::size_t(it->dateKey() - base)]++)] = *it;
-    std::copy(sorted.begin(), sorted.end(), first);
+
+    // Otherwise a counting sort on the key, which is as stable and linear.
+    const auto [lowest, highest] = std::minmax_element(keys, keys + n);
+    const int base = *lowest;
+    m_sortStarts.assign(std::size_t(*highest - base + 2), 0);
+    for (int i = 0; i < n; ++i)
+        ++m_sortStarts[std::size_t(keys[i] - base + 1)];
+    for (std::size_t k = 1; k < m_sortStarts.size(); ++k)
+        m_sortStarts[k] += m_sortStarts[k - 1];
+    m_sorted.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_sorted[std::size_t(m_sortStarts[std::size_t(keys[i] - base)]++)] = first[i];
+    std::copy(m_sorted.begin(), m_sorted.end(), first);
 }
 
 void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup)
@@ -193,7 +210,8 @@ void RecordStore::removeTemporaryFiles()
 {
     for (const QString &name : {DataFileName, BackupFileName}) {
         const QFileInfo written(target(name));
-        for (const QString &left : m_files->namesStartingWith(written.absolutePath(), written.fileName() + TemporaryMark))
+        for (const QString &left :
+             m_files->namesStartingWith(written.absolutePath(), written.fileName() + TemporaryMark))
             m_files->remove(written.dir().filePath(left));
     }
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The records of the data file and every operation on the data file and its backup. Everything takes the
 // program's folder as given, so tests work in a temporary folder. The protocols that order these operations
@@ -53,6 +54,8 @@ public:
     // What the last CountRecords found, and the bytes it read (none when there was no file).
     const CountSummary &lastCount() const { return m_lastCount; }
     const std::optional<QByteArray> &countedFile() const { return m_countedFile; }
+    // Hands the bytes over to be changed; LoadRecords has nothing to load from until the next count.
+    std::optional<QByteArray> takeCountedFile();
 
     // Writes RecordTable(1..count) as the new data file; the old one becomes the backup, or `newBackup` does
     // when given (see ReplaceDataFile).
@@ -115,4 +118,8 @@ private:
     QByteArray m_lines; // kept between saves: a large file is written without fresh memory
     std::optional<QByteArray> m_countedFile;
     CountSummary m_lastCount;
+    // Kept between sorts, as m_lines between saves.
+    std::vector<int> m_sortKeys;
+    std::vector<int> m_sortStarts;
+    std::vector<ReminderRecord> m_sorted;
 };

@@ -54,17 +54,28 @@ TEST(SortByDate, OnlyTheFirstCountEntriesMove)
 TEST(SortByDate, SameOrderAsTheBubbleSortOnRandomTables)
 {
     std::mt19937 random(20261213);
-    for (int round = 0; round < 50; ++round) {
+    const auto randomRecord = [&](int serial) {
+        // Few distinct dates, so that many records tie; months outside 1..12 now and then.
+        auto record = makeRecord("", int(random() % 14), int(random() % 4) + 1);
+        record.setNameBytes(QByteArray::number(serial));
+        return record;
+    };
+    for (int round = 0; round < 60; ++round) {
         std::vector<ReminderRecord> records;
-        // Large tables too, which take a different path.
         const int size = int(random() % (round % 5 == 0 ? 3000 : 200));
-        for (int i = 0; i < size; ++i) {
-            // Few distinct dates, so that many records tie; months outside 1..12 now and then.
-            auto record = makeRecord("", int(random() % 14), int(random() % 4) + 1);
-            record.setNameBytes(QByteArray::number(i));
-            records.push_back(record);
+        for (int i = 0; i < size; ++i)
+            records.push_back(randomRecord(i));
+        // Tables as the changes leave them too, which take shorter ways: in order, then one record added at the
+        // end (an add) or one changed in place (an edit).
+        if (round % 3 != 0 && size > 0) {
+            records = sorted(records, size, true);
+            if (round % 3 == 1)
+                records.push_back(randomRecord(size));
+            else
+                records[random() % records.size()] = randomRecord(size);
         }
-        EXPECT_EQ(sorted(records, size, false), sorted(records, size, true)) << "round " << round;
+        const int count = int(records.size());
+        EXPECT_EQ(sorted(records, count, false), sorted(records, count, true)) << "round " << round;
     }
 }
 
