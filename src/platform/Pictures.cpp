@@ -135,3 +135,54 @@ QCursor Pictures::smileyCursor()
     p.drawArc(QRectF(9, 10, 14, 12), 200 * 16, 140 * 16);
     return cursorOf(pixmap, 16, 16);
 }
+
+QPixmap Pictures::deleteStrip()
+{
+    QImage strip(61, 286, QImage::Format_RGB888);
+    strip.fill(QColor(220, 0, 0));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(36);
+    font.setBold(true);
+    font.setItalic(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QString letters = QStringLiteral("DELETE?");
+    const double band = double(strip.height()) / letters.size();
+    for (qsizetype i = 0; i < letters.size(); ++i)
+        p.drawText(QRectF(0, i * band, strip.width(), band), Qt::AlignCenter, letters.mid(i, 1));
+    p.end();
+    return QPixmap::fromImage(strip);
+}
+
+QPixmap Pictures::warningTriangle(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    // Without antialiasing: 16 colours at most, and sharp at both sizes.
+    const bool large = size >= 32;
+    p.setPen(QPen(Qt::black, large ? 2 : 1));
+    p.setBrush(QColor(255, 255, 0));
+    p.drawPolygon(large ? QPolygon {{16, 1}, {31, 29}, {0, 29}} : QPolygon {{8, 0}, {15, 14}, {0, 14}});
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(large ? QRect(14, 9, 4, 12) : QRect(7, 4, 2, 6));
+    p.drawRect(large ? QRect(14, 23, 4, 4) : QRect(7, 11, 2, 2));
+    return pixmap;
+}
+
+QIcon Pictures::warningIcon()
+{
+    QIcon icon;
+    icon.addPixmap(warningTriangle(16));
+    icon.addPixmap(warningTriangle(32));
+    return icon;
+}
+
+QCursor Pictures::warningCursor()
+{
+    return cursorOf(warningIcon().pixmap(32), 16, 16);
+}

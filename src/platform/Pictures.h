@@ -18,4 +18,11 @@ public:
     static QFont titleFont();
     static QCursor heartCursor();
     static QCursor smileyCursor();
+    // The delete window's background, 61 x 286 pixels: a red strip that reads DELETE? downwards.
+    static QPixmap deleteStrip();
+    // A yellow warning triangle with a black exclamation mark, at 16 or 32 pixels, in no more than 16 colours.
+    static QPixmap warningTriangle(int size);
+    static QIcon warningIcon();
+    // The warning triangle as the mouse pointer over the delete window's list.
+    static QCursor warningCursor();
 };

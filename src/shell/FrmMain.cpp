@@ -2,6 +2,7 @@
 
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange1.h"
+#include "maintenance/FrmDelete.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
@@ -96,10 +97,11 @@ FrmMain::FrmMain(Program &program)
     connect(mnuExit, &QAction::triggered, this, &FrmMain::mnuExit_Click);
     connect(mnuAdd, &QAction::triggered, this, &FrmMain::mnuAdd_Click);
     connect(mnuChange, &QAction::triggered, this, &FrmMain::mnuChange_Click);
+    connect(mnuDel, &QAction::triggered, this, &FrmMain::mnuDel_Click);
     connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
     connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
-    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuDel, mnuFonts})
+    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuFonts})
         connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
 
     Twips::resize(this, 8175, 3255);
@@ -186,6 +188,18 @@ void FrmMain::mnuChange_Click()
         return;
     hide();
     FormSupport::showWindow(&picker);
+}
+
+void FrmMain::mnuDel_Click()
+{
+    // The first entry listed creates the picker, whose load runs before the entry is added.
+    const auto outcome
+        = m_program.protocols.runReadProtocol([this](int count) { m_program.windows.frmDelete().listRecords(count); });
+    if (m_program.report(outcome, this) != ProgramContext::Next::GoOn)
+        return;
+    // The picker is shown before the main window goes.
+    FormSupport::showWindow(&m_program.windows.frmDelete());
+    hide();
 }
 
 void FrmMain::mnuCalendar_Click()

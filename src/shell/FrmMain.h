@@ -51,6 +51,7 @@ public slots:
     void mnuExit_Click();
     void mnuAdd_Click();
     void mnuChange_Click();
+    void mnuDel_Click();
     void mnuCalendar_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();

@@ -2,6 +2,7 @@
 
 #include "maintenance/FrmChange1.h"
 #include "maintenance/FrmChange2.h"
+#include "maintenance/FrmDelete.h"
 #include "maintenance/FrmEnter.h"
 #include "platform/CalendarWindow.h"
 #include "platform/FormSupport.h"
@@ -73,6 +74,11 @@ FrmChange2 &WindowRegistry::frmChange2()
     return loaded(m_frmChange2, static_cast<ProgramContext &>(m_program));
 }
 
+FrmDelete &WindowRegistry::frmDelete()
+{
+    return loaded(m_frmDelete, static_cast<ProgramContext &>(m_program));
+}
+
 CalendarWindow &WindowRegistry::calendar()
 {
     return loaded(m_calendar);
@@ -101,6 +107,11 @@ void WindowRegistry::wire(FrmChange1 &window)
     QObject::connect(&window, &FrmChange1::fillEditWindow, &window,
                      [this](const ReminderRecord &record) { frmChange2().showRecord(record); });
     QObject::connect(&window, &FrmChange1::picked, &window, [this] { frmChange2().openWithFocusInName(); });
+}
+
+void WindowRegistry::wire(FrmDelete &window)
+{
+    QObject::connect(&window, &FrmDelete::closed, &window, [this] { backToMain(); });
 }
 
 void WindowRegistry::hideAll()

@@ -11,6 +11,7 @@ class EntryWindow;
 class FrmEnter;
 class FrmChange1;
 class FrmChange2;
+class FrmDelete;
 class CalendarWindow;
 class HelpViewer;
 class QWidget;
@@ -29,6 +30,7 @@ public:
     FrmEnter &frmEnter();
     FrmChange1 &frmChange1();
     FrmChange2 &frmChange2();
+    FrmDelete &frmDelete();
     CalendarWindow &calendar();
     HelpViewer &help();
 
@@ -44,6 +46,7 @@ private:
     Window &loaded(std::unique_ptr<Window> &slot, Arguments &...arguments);
     void wire(EntryWindow &window);
     void wire(FrmChange1 &window);
+    void wire(FrmDelete &window);
     void wire(QWidget &) { }
     void backToMain();
 
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<FrmEnter> m_frmEnter;
     std::unique_ptr<FrmChange1> m_frmChange1;
     std::unique_ptr<FrmChange2> m_frmChange2;
+    std::unique_ptr<FrmDelete> m_frmDelete;
     std::unique_ptr<CalendarWindow> m_calendar;
     std::unique_ptr<HelpViewer> m_help;
 };

@@ -346,5 +346,13 @@ DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, c
 
 DataFileProtocols::Outcome DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed)
 {
-    return withPicked(position, listed, true, [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
+    return runDeleteTransaction(position, listed,
+                                [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
+}
+
+DataFileProtocols::Outcome
+DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed,
+                                        const std::function<void(qint16 count)> &deleteRecord)
+{
+    return withPicked(position, listed, true, deleteRecord);
 }

@@ -52,6 +52,10 @@ public:
 
     // If entry `position` is still `listed`, the file is written without it, the order otherwise kept.
     Outcome runDeleteTransaction(int position, const ReminderRecord &listed);
+    // The same, with the window's own write step: `deleteRecord(count)` writes RecordTable(1..count) but entry
+    // `position` (SaveAllButOne).
+    Outcome runDeleteTransaction(int position, const ReminderRecord &listed,
+                                 const std::function<void(qint16 count)> &deleteRecord);
 
 private:
     class Guard;

@@ -115,7 +115,7 @@ TEST_F(MainMenu, CommandsStillToComeSaySo)
 {
     ASSERT_TRUE(program.start());
     FrmMain &main = program.windows.frmMain();
-    clickMenuItem(main.mnuEdit, main.mnuDel);
+    clickMenuItem(main.mnuOptions, main.mnuFonts);
     clickMenuItem(main.mnuPrint, main.mnuPrintScreen);
     ASSERT_EQ(messages.shown.size(), 2);
     for (const auto &message : messages.shown) {
