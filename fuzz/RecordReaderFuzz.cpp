@@ -28,6 +28,9 @@ public:
     std::optional<QByteArray> readFile(const QString &) override { return bytes; }
     bool writeNewFile(const QString &, const QByteArray &) override { std::abort(); }
     LinkResult hardLink(const QString &, const QString &) override { std::abort(); }
+    Facts facts(const QString &) override { std::abort(); }
+    void appendToFile(const QString &, const QByteArray &) override { std::abort(); }
+    void truncateFile(const QString &, qsizetype) override { std::abort(); }
     void rename(const QString &, const QString &) override { std::abort(); }
     void remove(const QString &) override { std::abort(); }
     bool isWritable(const QString &) override { std::abort(); }

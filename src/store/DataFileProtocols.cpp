@@ -315,6 +315,8 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         m_store.LoadRecords();
         m_store.RecordTable(count + 1) = added;
         QByteArray file = m_store.takeCountedFile().value_or(QByteArray());
+        // A file that ends with its last record can become the backup by gaining the line alone.
+        const qsizetype unchanged = file.size() == m_store.lastCount().endOfRecords ? file.size() : 0;
         file.truncate(m_store.lastCount().endOfRecords);
         if (!file.isEmpty() && !endsWithLineEnd(file))
             file.append("\r\n");
@@ -323,7 +325,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
 
         m_store.SortRecordsByDate(count);
         // The first copy of the run would be replaced by the rotation at once: writing the backup is both.
-        m_store.SaveRecords(count, &file);
+        m_store.SaveRecords(count, &file, unchanged);
         m_store.BackupPending = 0;
         return finish(guard);
     } catch (const StoreError &error) {

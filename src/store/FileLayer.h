@@ -34,6 +34,19 @@ public:
     // Replaces `to` in one step.
     virtual void rename(const QString &from, const QString &to) = 0;
     virtual void remove(const QString &path) = 0;
+    // The size of a file and how many names (hard links) it has.
+    struct Facts
+    {
+        qsizetype size = 0;
+        int names = 0;
+    };
+    virtual Facts facts(const QString &path) = 0;
+    // Adds `bytes` at the end of an existing file and flushes it to the disk. A failure leaves the file as long
+    // as it was, as far as the system allows, and throws.
+    virtual void appendToFile(const QString &path, const QByteArray &bytes) = 0;
+    // Cuts a file back to `size` bytes.
+    virtual void truncateFile(const QString &path, qsizetype size) = 0;
+
 
     // Read-only means no write permission at all; writable gives the owner write permission back.
     virtual bool isWritable(const QString &path) = 0;

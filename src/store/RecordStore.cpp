@@ -174,9 +174,9 @@ void RecordStore::SortRecordsByDate(qint16 count)
     std::copy(m_sorted.begin(), m_sorted.end(), first);
 }
 
-void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup)
+void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup, qsizetype backupFromDataFile)
 {
-    commitDataFile(linesOf(m_lines, RecordTable, clampedCount(RecordTable, count)), newBackup);
+    commitDataFile(linesOf(m_lines, RecordTable, clampedCount(RecordTable, count)), newBackup, backupFromDataFile);
 }
 
 void RecordStore::SaveAllButOne(qint16 intListBoxIndex, qint16 index)
@@ -285,10 +285,89 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
     }
 }
 
-void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup)
+// The rotation of an add, writing one file instead of two: the old data file gets a second name beside the
+// backup, the new data file takes the data file's name, and the old file gains the added line before it takes
+// the backup's name. Every name holds a complete file at every moment. False, with nothing changed, where this
+// cannot be done: no hard links, or a data file that is not the one counted or has names elsewhere, which the
+// added line must not reach.
+bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray &newBackup, qsizetype fromDataFile)
+{
+    const QString data = target(DataFileName);
+    const QString backup = target(BackupFileName);
+    if (m_files->kind(data) != FileLayer::Kind::File)
+        return false;
+    QString oldData;
+    QString dataTemporary;
+    try {
+        for (int attempt = 0; attempt < 100 && oldData.isEmpty(); ++attempt) {
+            const QString name = temporaryNameFor(backup);
+            switch (m_files->hardLink(data, name)) {
+            case FileLayer::LinkResult::Linked:
+                oldData = name;
+                break;
+            case FileLayer::LinkResult::NameTaken:
+                break;
+            case FileLayer::LinkResult::NotSupported:
+                return false;
+            }
+        }
+        if (oldData.isEmpty())
+            return false;
+        const FileLayer::Facts found = m_files->facts(oldData);
+        if (found.size != fromDataFile || found.names != 2) {
+            removeLeftover(oldData);
+            return false;
+        }
+        dataTemporary = writeTemporary(data, newData);
+        m_files->rename(dataTemporary, data);
+    } catch (...) {
+        for (const QString &left : {oldData, dataTemporary}) {
+            if (!left.isEmpty())
+                removeLeftover(left);
+        }
+        throw;
+    }
+
+    // The new data file is in place; the backup name still holds the backup before.
+    try {
+        m_files->appendToFile(oldData, newBackup.sliced(fromDataFile));
+        m_files->rename(oldData, backup);
+    } catch (const StoreError &error) {
+        if (rollBackAppend(oldData, fromDataFile, data))
+            throw;
+        // The old file could not go back: the change stands in the data file, only the backup is the one before.
+        m_warnings.append(error.message() + QStringLiteral(" The back up was not brought up to date."));
+    }
+
+    try {
+        syncFolders({data, backup});
+        if (m_files->kind(backup) == FileLayer::Kind::File)
+            m_files->setWritable(backup, true);
+    } catch (const StoreError &error) {
+        m_warnings.append(error.message());
+    }
+    return true;
+}
+
+bool RecordStore::rollBackAppend(const QString &oldData, qsizetype fromDataFile, const QString &data) noexcept
+{
+    // Only a file cut back to what it held goes back under the data file's name: anything else there could be
+    // a line cut short.
+    try {
+        m_files->truncateFile(oldData, fromDataFile);
+        m_files->rename(oldData, data);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup, qsizetype backupFromDataFile)
 {
     removeTemporaryFiles();
     QString dataTemporary;
+    if (newBackup && backupFromDataFile > 0 && rotateByAppending(newData, *newBackup, backupFromDataFile))
+        return;
     QString backupTemporary;
     try {
         dataTemporary = writeTemporary(target(DataFileName), newData);

@@ -58,8 +58,10 @@ public:
     std::optional<QByteArray> takeCountedFile();
 
     // Writes RecordTable(1..count) as the new data file; the old one becomes the backup, or `newBackup` does
-    // when given (see ReplaceDataFile).
-    void SaveRecords(qint16 count, const QByteArray *newBackup = nullptr);
+    // when given (see ReplaceDataFile). When the first `backupFromDataFile` bytes of `newBackup` are the whole
+    // data file as it is (the add: the file with the new line after it), the old file itself may become the
+    // backup and gain only the rest.
+    void SaveRecords(qint16 count, const QByteArray *newBackup = nullptr, qsizetype backupFromDataFile = 0);
     // Writes every record of RecordTable(1..index) but entry intListBoxIndex, unsorted, the same way.
     void SaveAllButOne(qint16 intListBoxIndex, qint16 index);
     // Stable ascending order of the day of the year.
@@ -88,8 +90,10 @@ public:
     static void loadFrom(QByteArrayView bytes, RecordArray &table);
     // The format has no escape for a double quote: a record holding one cannot be written.
     static bool storable(const ReminderRecord &record);
-    // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given.
-    void commitDataFile(const QByteArray &newData, const QByteArray *newBackup = nullptr);
+    // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given (see
+    // SaveRecords for `backupFromDataFile`).
+    void commitDataFile(const QByteArray &newData, const QByteArray *newBackup = nullptr,
+                        qsizetype backupFromDataFile = 0);
     // The first copy of a run: `bytes` (the data file's) become the backup in one step.
     void writeBackupCopy(const QByteArray &bytes);
     // What went wrong after a write was complete (a folder that could not be flushed, say): nothing is lost,
@@ -110,6 +114,8 @@ private:
     QString temporaryNameFor(const QString &target);
     void syncFolders(const QStringList &targets);
     void removeLeftover(const QString &temporary) noexcept;
+    bool rotateByAppending(const QByteArray &newData, const QByteArray &newBackup, qsizetype fromDataFile);
+    bool rollBackAppend(const QString &oldData, qsizetype fromDataFile, const QString &data) noexcept;
 
     QString m_appDir;
     std::shared_ptr<FileLayer> m_files;

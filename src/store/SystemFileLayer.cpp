@@ -128,6 +128,51 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+FileLayer::Facts SystemFileLayer::facts(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        failErrno(QStringLiteral("Cannot look at"), path, errno);
+    return {qsizetype(info.st_size), int(info.st_nlink)};
+}
+
+void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        failErrno(QStringLiteral("Cannot open"), path, errno);
+    struct stat info;
+    int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    const char *at = bytes.constData();
+    qsizetype left = error == 0 ? bytes.size() : 0;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        at += written;
+        left -= written;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    // Whatever of the new bytes got in goes again, so the file holds what it held.
+    if (error != 0 && at != bytes.constData() && ::ftruncate(fd, info.st_size) == 0)
+        ::fsync(fd);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        failErrno(QStringLiteral("Cannot write"), path, error);
+}
+
+void SystemFileLayer::truncateFile(const QString &path, qsizetype size)
+{
+    if (::truncate(QFile::encodeName(path).constData(), off_t(size)) != 0)
+        failErrno(QStringLiteral("Cannot shorten"), path, errno);
+}
+
 FileLayer::LinkResult SystemFileLayer::hardLink(const QString &existing, const QString &newName)
 {
     if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0)

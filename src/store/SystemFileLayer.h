@@ -11,6 +11,9 @@ public:
     std::optional<QByteArray> readFile(const QString &path) override;
     bool writeNewFile(const QString &path, const QByteArray &bytes) override;
     LinkResult hardLink(const QString &existing, const QString &newName) override;
+    Facts facts(const QString &path) override;
+    void appendToFile(const QString &path, const QByteArray &bytes) override;
+    void truncateFile(const QString &path, qsizetype size) override;
     void rename(const QString &from, const QString &to) override;
     void remove(const QString &path) override;
     bool isWritable(const QString &path) override;

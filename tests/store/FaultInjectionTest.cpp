@@ -43,6 +43,21 @@ public:
         step("link", newName);
         return m_linksSupported ? SystemFileLayer::hardLink(existing, newName) : LinkResult::NotSupported;
     }
+    Facts facts(const QString &path) override
+    {
+        step("stat", path);
+        return SystemFileLayer::facts(path);
+    }
+    void appendToFile(const QString &path, const QByteArray &bytes) override
+    {
+        step("append", path);
+        SystemFileLayer::appendToFile(path, bytes);
+    }
+    void truncateFile(const QString &path, qsizetype size) override
+    {
+        step("truncate", path);
+        SystemFileLayer::truncateFile(path, size);
+    }
     void rename(const QString &from, const QString &to) override
     {
         step("rename", to);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 namespace {
 
 using Outcome = DataFileProtocols::Outcome;
@@ -121,6 +123,19 @@ TEST_F(Protocols, AddGivesALastLineWithoutItsLineEndOneAndDropsTrailingBlanks)
     EXPECT_EQ(add(May).kind, Outcome::Done);
     EXPECT_EQ(readBytes(backup()), linesOf({Jan, May}));
     EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
+}
+
+TEST_F(Protocols, AddLeavesOtherNamesOfTheDataFileAsTheyWere)
+{
+    // The old data file becomes the backup and gains the new line only where no other name shows it.
+    const QByteArray before = linesOf({Jan, Dec});
+    writeGuardedData(before);
+    const QString elsewhere = dir.filePath(QStringLiteral("kept elsewhere.rem"));
+    ASSERT_EQ(::link(QFile::encodeName(data()).constData(), QFile::encodeName(elsewhere).constData()), 0);
+    EXPECT_EQ(add(May).kind, Outcome::Done);
+    EXPECT_EQ(readBytes(elsewhere), before);
+    EXPECT_EQ(readBytes(backup()), linesOf({Jan, Dec, May}));
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May, Dec}));
 }
 
 TEST_F(Protocols, AddRefusesAFileThatCannotBeReadToItsEnd)
