@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &appDir)
-    : m_lock(std::make_unique<QLockFile>(lockPath(appDir)))
+    : m_path(lockPath(appDir))
+    , m_lock(std::make_unique<QLockFile>(m_path))
 {
     // A lock is stale only when its owner is gone, never because it is old: the editor may run for weeks.
     m_lock->setStaleLockTime(0);
@@ -18,7 +19,17 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
-    return m_lock->tryLock(0);
+    if (m_lock->tryLock(0)) {
+        // Whoever may change the records here may take over the lock of a killed editor, whoever ran that one:
+        // taking it over means writing the old lock file.
+        QFile::setPermissions(m_path,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        return true;
+    }
+    // Only a lock that another running editor holds refuses this one; a lock that cannot be made at all does
+    // not stop the user (the writes keep every file whole, and a change checks its record is still there).
+    return m_lock->error() != QLockFile::LockFailedError;
 }
 
 void SingleInstance::release()

@@ -24,5 +24,6 @@ public:
     static QString lockPath(const QString &appDir, bool folderWritable);
 
 private:
+    QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -243,8 +243,18 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
                                                          const std::function<void(qint16 count)> &step)
 {
     Guard guard(m_store);
+    QStringList notices;
     try {
-        guard.unguard();
+        if (changes) {
+            guard.unguard();
+        } else {
+            // A reload only reads: a protection that cannot be lifted was told by the command that listed.
+            try {
+                guard.unguard();
+            } catch (const StoreError &error) {
+                noteOnce(m_protectionNoted, notices, error);
+            }
+        }
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
         if (!m_store.countedFile())
@@ -267,6 +277,11 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             return changedElsewhere();
         }
         step(count);
+        if (!changes) {
+            notices.append(m_store.takeWarnings());
+            guardAgain(guard, notices);
+            return notices.isEmpty() ? Outcome {} : Outcome {Outcome::Done, notices.join(QLatin1Char(' '))};
+        }
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();

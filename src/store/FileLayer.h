@@ -12,6 +12,9 @@ class FileLayer
 public:
     virtual ~FileLayer() = default;
 
+    // What the store puts after a file's name to make the name of the temporary file that will replace it.
+    static constexpr const char *TemporaryMark = ".new-";
+
     // A symbolic link counts as what it points to; one that points nowhere is Other, never Missing.
     enum class Kind { Missing, File, Other };
     virtual Kind kind(const QString &path) = 0;
@@ -31,9 +34,6 @@ public:
     enum class LinkResult { Linked, NameTaken, NotSupported };
     virtual LinkResult hardLink(const QString &existing, const QString &newName) = 0;
 
-    // Replaces `to` in one step.
-    virtual void rename(const QString &from, const QString &to) = 0;
-    virtual void remove(const QString &path) = 0;
     // The size of a file and how many names (hard links) it has.
     struct Facts
     {
@@ -47,6 +47,9 @@ public:
     // Cuts a file back to `size` bytes.
     virtual void truncateFile(const QString &path, qsizetype size) = 0;
 
+    // Replaces `to` in one step.
+    virtual void rename(const QString &from, const QString &to) = 0;
+    virtual void remove(const QString &path) = 0;
 
     // Read-only means no write permission at all; writable gives the owner write permission back.
     virtual bool isWritable(const QString &path) = 0;

@@ -17,7 +17,7 @@ const QString RecordStore::DamagedFileName = QStringLiteral("reminder_data.damag
 
 namespace {
 
-const QString TemporaryMark = QStringLiteral(".new-");
+const QString TemporaryMark = QLatin1String(FileLayer::TemporaryMark);
 
 const QByteArray &linesOf(QByteArray &out, const RecordArray &table, int count, int leftOut = 0)
 {
@@ -77,21 +77,22 @@ RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &cou
     FieldReader reader(bytes);
     ReminderRecord buffer;
     CountSummary summary;
+    bool tooMany = false;
     for (;;) {
         switch (reader.readRecord(buffer)) {
         case FieldReader::RecordResult::Record:
-            // The record after the most a 16-bit count holds is read first, so that damage or an unreadable
-            // field there is told as such.
+            // Records after the most a 16-bit count holds are still read to the end of the file, so that damage
+            // or an unreadable field anywhere is told as such.
             if (count >= MaxRecords) {
-                summary.status = CountStatus::TooMany;
-                return summary;
+                tooMany = true;
+                break;
             }
             ++count;
             ++summary.records;
             summary.endOfRecords = reader.position();
             break;
         case FieldReader::RecordResult::EndOfFile:
-            summary.status = CountStatus::Complete;
+            summary.status = tooMany ? CountStatus::TooMany : CountStatus::Complete;
             return summary;
         case FieldReader::RecordResult::Unreadable:
             summary.status = CountStatus::StoppedEarly;
@@ -365,9 +366,9 @@ bool RecordStore::rollBackAppend(const QString &oldData, qsizetype fromDataFile,
 void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup, qsizetype backupFromDataFile)
 {
     removeTemporaryFiles();
-    QString dataTemporary;
     if (newBackup && backupFromDataFile > 0 && rotateByAppending(newData, *newBackup, backupFromDataFile))
         return;
+    QString dataTemporary;
     QString backupTemporary;
     try {
         dataTemporary = writeTemporary(target(DataFileName), newData);

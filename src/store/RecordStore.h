@@ -34,7 +34,7 @@ public:
     enum class CountStatus {
         Complete, // every byte read: records and nothing but blanks after them
         StoppedEarly, // a field that cannot be read as its kind, or bytes after the records that are no record
-        TooMany, // one more record after the most a count can hold
+        TooMany, // every byte read as records, but more of them than a count can hold
         Damaged, // the file ends inside a record
     };
     struct CountSummary

@@ -15,9 +15,12 @@
 
 namespace {
 
+// The name the user knows: a temporary file is named after the file it is written to replace.
 QString fileName(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype mark = name.indexOf(QLatin1String(FileLayer::TemporaryMark));
+    return mark > 0 ? name.left(mark) : name;
 }
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
@@ -42,8 +45,10 @@ bool isSymbolicLink(const QString &path)
 FileLayer::Kind SystemFileLayer::kind(const QString &path)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        if ((errno == ENOENT || errno == ENOTDIR) && !isSymbolicLink(path))
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        if ((error == ENOENT || error == ENOTDIR) && !isSymbolicLink(path))
             return Kind::Missing;
         return Kind::Other;
     }
@@ -56,7 +61,7 @@ QString SystemFileLayer::resolve(const QString &path)
     for (int hops = 0; hops < 40 && isSymbolicLink(at); ++hops) {
         const QString target = QFileInfo(at).symLinkTarget();
         if (target.isEmpty())
-            fail(QStringLiteral("Cannot follow the link"), path, QString::fromLocal8Bit(std::strerror(errno)));
+            fail(QStringLiteral("Cannot follow the link"), path, QStringLiteral("it cannot be read"));
         at = target;
     }
     if (isSymbolicLink(at))
@@ -175,9 +180,11 @@ void SystemFileLayer::truncateFile(const QString &path, qsizetype size)
 
 FileLayer::LinkResult SystemFileLayer::hardLink(const QString &existing, const QString &newName)
 {
-    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0)
+    const QByteArray from = QFile::encodeName(existing), to = QFile::encodeName(newName);
+    if (::link(from.constData(), to.constData()) == 0)
         return LinkResult::Linked;
-    switch (errno) {
+    const int error = errno;
+    switch (error) {
     case EEXIST:
         return LinkResult::NameTaken;
     case EPERM:
@@ -186,21 +193,27 @@ FileLayer::LinkResult SystemFileLayer::hardLink(const QString &existing, const Q
     case EOPNOTSUPP:
         return LinkResult::NotSupported;
     default:
-        failErrno(QStringLiteral("Cannot link"), existing, errno);
+        failErrno(QStringLiteral("Cannot link"), existing, error);
     }
 }
 
 void SystemFileLayer::rename(const QString &from, const QString &to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        fail(QStringLiteral("Cannot rename"), from,
-             QStringLiteral("%1 (to %2)").arg(QString::fromLocal8Bit(std::strerror(errno)), fileName(to)));
+    const QByteArray source = QFile::encodeName(from), destination = QFile::encodeName(to);
+    if (std::rename(source.constData(), destination.constData()) != 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot replace"), to, error);
+    }
 }
 
 void SystemFileLayer::remove(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        failErrno(QStringLiteral("Cannot delete"), path, errno);
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            failErrno(QStringLiteral("Cannot delete"), path, error);
+    }
 }
 
 bool SystemFileLayer::isWritable(const QString &path)
@@ -211,14 +224,17 @@ bool SystemFileLayer::isWritable(const QString &path)
 
 void SystemFileLayer::setWritable(const QString &path, bool writable)
 {
-    auto permissions = QFile::permissions(path);
-    if (writable)
-        permissions |= QFileDevice::WriteOwner;
-    else
-        permissions
-            &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    if (!QFile::setPermissions(path, permissions))
-        fail(QStringLiteral("Cannot change the permissions of"), path, QStringLiteral("permission denied"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot change the permissions of"), path, error);
+    }
+    const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (::chmod(name.constData(), mode & 07777) != 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot change the permissions of"), path, error);
+    }
 }
 
 void SystemFileLayer::syncDirectory(const QString &dir)

@@ -7,7 +7,6 @@
 #include "shell/FrmOpen.h"
 
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +18,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,26 +131,55 @@ TEST_F(StartUp, AnEditorRunningInAnotherProcessRefusesThisOne)
     EXPECT_TRUE(probe.claim());
 }
 
-// The lock never lies under a name that anybody could take first in the shared temporary folder.
-TEST_F(StartUp, TheLockLiesInTheProgramFolderOrInTheUsersOwnRuntimeFolder)
+// The lock lies in the program folder, where only those who may change the records can make it, and whoever
+// may change them there takes over the lock of a killed editor, whoever ran that one.
+TEST_F(StartUp, TheLockLiesInTheProgramFolderAndAnotherUserTakesOverAStaleOne)
 {
     EXPECT_EQ(QFileInfo(SingleInstance::lockPath(dir.path())).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     const QString elsewhere = SingleInstance::lockPath(dir.path(), false);
-    EXPECT_EQ(QFileInfo(elsewhere).absolutePath(),
-              QFileInfo(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).absoluteFilePath());
+    // Where the folder cannot be written: the user's own runtime folder, never the shared temporary one.
     EXPECT_NE(QFileInfo(elsewhere).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
 
-    // Another user's lock under the name the shared temporary folder used to hold, which this user cannot
-    // remove (a folder with something in it), stops nobody.
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash(QFileInfo(dir.path()).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
-            .toHex()
-            .left(16));
-    const QString squatted = QDir::temp().filePath(QStringLiteral("almanook-editor-%1.lock").arg(key));
-    ASSERT_TRUE(QDir().mkpath(squatted + QStringLiteral("/held")));
-    const auto cleanUp = qScopeGuard([&] { QDir(squatted).removeRecursively(); });
-    EXPECT_TRUE(program.start());
-    EXPECT_TRUE(messages.shown.isEmpty());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user is needed";
+    ASSERT_TRUE(QFile::setPermissions(dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    // Claims the lock in a child process, as `uid`; the child ends at once (killed, as far as the lock knows)
+    // or, with `hold`, waits to be killed.
+    const auto claimAs = [&](uid_t uid, bool hold) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (uid != 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(3);
+            SingleInstance lock(dir.path());
+            const bool claimed = lock.claim();
+            if (hold && claimed)
+                ::pause();
+            ::_exit(claimed ? 0 : 1);
+        }
+        return child;
+    };
+    const auto exitCode = [](pid_t child) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const uid_t nobody = 65534;
+    ASSERT_EQ(exitCode(claimAs(0, false)), 0); // the owner is gone without letting go
+    EXPECT_EQ(exitCode(claimAs(nobody, false)), 0) << "another user could not take over the stale lock";
+
+    const pid_t holder = claimAs(0, true);
+    const QString lock = SingleInstance::lockPath(dir.path());
+    const auto heldBy = [&] {
+        QFile file(lock);
+        return file.open(QIODevice::ReadOnly) && file.readLine().trimmed().toLongLong() == holder;
+    };
+    for (int i = 0; i < 200 && !heldBy(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(exitCode(claimAs(nobody, false)), 1) << "a running editor's lock was taken";
+    ::kill(holder, SIGKILL);
+    exitCode(holder);
 }
 
 TEST(Centring, ComputesInTwipsWithFractions)

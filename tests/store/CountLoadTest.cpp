@@ -97,11 +97,14 @@ TEST_F(Counting, StopsAtTheMostA16BitCountHoldsAndTellsWhatFollows)
         QByteArray bytes;
         CountStatus status;
     };
-    // The record after the last that can be counted is read, so that more records are told from a line that
-    // cannot be read or a file cut short.
-    for (const After &after : {After {"\r\n\x1a", CountStatus::Complete}, After {Bob, CountStatus::TooMany},
-                               After {QByteArray(Bob).replace(",5,5,", ",5,x,"), CountStatus::StoppedEarly},
-                               After {"\"Cut\",1", CountStatus::Damaged}}) {
+    // What follows the last record that can be counted is read to the end, so that more records are told from a
+    // line that cannot be read or a file cut short, even far behind.
+    const QByteArray bad = QByteArray(Bob).replace(",5,5,", ",5,x,");
+    for (const After &after :
+         {After {"\r\n\x1a", CountStatus::Complete}, After {Bob, CountStatus::TooMany},
+          After {Bob + Bob + Bob, CountStatus::TooMany}, After {bad, CountStatus::StoppedEarly},
+          After {Bob + Bob + bad + Bob, CountStatus::StoppedEarly}, After {"\"Cut\",1", CountStatus::Damaged},
+          After {Bob + Bob + "\"Cut\",1", CountStatus::Damaged}}) {
         qint16 count = 0;
         const auto summary = RecordStore::countIn(full + after.bytes, count);
         EXPECT_EQ(summary.status, after.status) << after.bytes.constData();

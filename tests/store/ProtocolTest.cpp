@@ -479,6 +479,12 @@ TEST_F(Protocols, ReadingNeedsOnlyReadAccessAndSaysOnceWhatItCouldNotDo)
     EXPECT_EQ(second.kind, Outcome::Done);
     EXPECT_TRUE(second.message.isEmpty()) << second.message.toStdString();
     EXPECT_EQ(shown, 2);
+    // A record picked from the list opens too, without the warning again.
+    bool filled = false;
+    const Outcome reload = shared.runReloadSequence(2, May, [&] { filled = true; });
+    EXPECT_EQ(reload.kind, Outcome::Done);
+    EXPECT_TRUE(reload.message.isEmpty()) << reload.message.toStdString();
+    EXPECT_TRUE(filled);
     EXPECT_FALSE(QFile::exists(backup()));
     EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
 }
