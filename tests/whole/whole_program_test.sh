@@ -138,6 +138,32 @@ cmp "$work/expected.rem" "$work/app/reminder_data.rem" || fail "the data file is
 [ -w "$work/app/reminder_data.rem" ] && [ "$(id -u)" -ne 0 ] && fail "the data file was left writable"
 echo "add, add, edit: the data file holds the typed records, in date order"
 
+# Listed on the screen, one record deleted through its picker with the question answered OK, listed again.
+listing='Birthday/Special Event Records on File'
+list_on_screen() { # picture
+    click_at "$main" 4000 2400
+    key alt+f Return Return     # File, Print, to the Screen
+    wait_window "$listing"
+    import -window root "$out/$1"
+    click_at "$(window_named "$listing")" $((240 + 855 / 2)) $((600 + 495 / 2))   # OK
+    [ -z "$(window_named "$listing")" ] || fail "the listing stayed open after OK"
+}
+list_on_screen listing_before_delete.png
+click_at "$main" 4000 2400
+key alt+e Down Down Return
+wait_window 'Pick a Name to Delete that Record'
+import -window root "$out/delete_picker.png"
+click_at "$(window_named 'Pick a Name to Delete that Record')" $((2760 + 1500)) $((720 + 150)) 2   # the first name
+wait_window '!!!HEY!!!'
+import -window root "$out/delete_question.png"
+key shift+Tab space            # Cancel is the default: OK is one step back
+for _ in $(seq 100); do [ -z "$(window_named '!!!HEY!!!')" ] && break; sleep 0.05; done
+[ -z "$(window_named 'Pick a Name to Delete that Record')" ] || fail "the delete picker stayed open"
+printf '"%-30s",9,2,0,"%-25s",0,#FALSE#\r\n' 'Town fair' 'Bake sale' >"$work/expected.rem"
+cmp "$work/expected.rem" "$work/app/reminder_data.rem" || fail "the data file is not the one record left"
+list_on_screen listing_after_delete.png
+echo "list, delete, list: the data file holds the record left"
+
 "$send_close" "$main"
 for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the editor"
