@@ -25,4 +25,12 @@ bench=build/bench/almanook_bench
                     (sort >= 100 ? "met" : "NOT MET"), (add <= 4 ? "met" : "NOT MET")
             }
         }
+        load = time["BM_LoadRecords/32767"]
+        if (load > 0 && time["BM_ListingCommand/32767"] > 0) {
+            texts = time["BM_ListingTexts/32767"] / load
+            listing = time["BM_ListingCommand/32767"] / load
+            printf "n = 32767: ListingTexts / LoadRecords = %5.2f   ListingCommand / LoadRecords = %5.2f\n", texts, listing
+            printf "target at 32767: the listing command at most 10 times the load (%s)\n", (listing <= 10 ? "met" : "NOT MET")
+            printf "n = 32767: the printed listing to a PDF file takes %.0f ms\n", time["BM_PrintListingToPdf/32767"] / 1000
+        }
     }'

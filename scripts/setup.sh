@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-dev     # the sanitizer and fuzzing build
     clang-format
     xvfb xdotool x11-utils imagemagick libx11-dev time   # whole-program tests under a virtual display
+    poppler-utils             # the printed listing's tests read its PDF back (pdftotext)
 )
 
 missing=()

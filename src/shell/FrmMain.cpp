@@ -1,5 +1,7 @@
 #include "shell/FrmMain.h"
 
+#include "listings/FrmPrint.h"
+#include "listings/PrintedListing.h"
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange1.h"
 #include "maintenance/FrmDelete.h"
@@ -9,6 +11,7 @@
 #include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Pictures.h"
+#include "platform/QtLinePrinter.h"
 #include "platform/Twips.h"
 #include "shell/FrmAbout.h"
 #include "shell/FrmOpen.h"
@@ -16,11 +19,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWindow>
 
 namespace {
@@ -35,7 +41,8 @@ QPalette filled(QColor colour)
 } // namespace
 
 FrmMain::FrmMain(Program &program)
-    : m_program(program)
+    : openPrinter(&QtLinePrinter::systemDefault)
+    , m_program(program)
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Almanook Editor"));
@@ -101,7 +108,10 @@ FrmMain::FrmMain(Program &program)
     connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
     connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
-    for (QAction *later : {mnuPrintScreen, mnuPrintSetUp, mnuPrintPrinter, mnuFonts})
+    connect(mnuPrintScreen, &QAction::triggered, this, &FrmMain::mnuPrintScreen_Click);
+    connect(mnuPrintSetUp, &QAction::triggered, this, &FrmMain::mnuPrintSetUp_Click);
+    connect(mnuPrintPrinter, &QAction::triggered, this, &FrmMain::mnuPrintPrinter_Click);
+    for (QAction *later : {mnuFonts})
         connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
 
     Twips::resize(this, 8175, 3255);
@@ -217,6 +227,52 @@ void FrmMain::mnuHelpAbout_Click()
 {
     hide();
     FormSupport::showWindow(&m_program.windows.frmAbout());
+}
+
+void FrmMain::mnuPrintScreen_Click()
+{
+    const int currentYear = QDate::currentDate().year();
+    // The first entries listed create the listing window, whose load runs before they are added.
+    const auto outcome = m_program.protocols.runReadProtocol(
+        [&](int count) { m_program.windows.frmPrint().listRecords(count, currentYear); });
+    if (m_program.report(outcome, this) != ProgramContext::Next::GoOn)
+        return;
+    hide();
+    FormSupport::showWindow(&m_program.windows.frmPrint());
+}
+
+void FrmMain::mnuPrintSetUp_Click()
+{
+    // Nothing is read back: the printed listing uses the default printer as the system has it set up.
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setPrintRange(QAbstractPrintDialog::Selection);
+    dialog.exec();
+}
+
+void FrmMain::mnuPrintPrinter_Click()
+{
+    const int currentYear = QDate::currentDate().year();
+    QString problem;
+    // Printing is the read protocol's work: the data file is guarded again after the document has ended, whether
+    // the printer took it or not.
+    const auto outcome = m_program.protocols.runReadProtocol([&](int count) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (std::unique_ptr<LinePrinter> printer = openPrinter(); !printer)
+            problem = QStringLiteral("There is no default printer, so nothing was printed. Please choose a default "
+                                     "printer in the system's printer settings and print again.");
+        else if (!PrintedListing::print(*printer, m_program.store.RecordTable, count, currentYear))
+            problem = QStringLiteral("The printer failed, so the records were not printed. Please check the "
+                                     "printer and print again.");
+        QGuiApplication::restoreOverrideCursor();
+    });
+    if (m_program.report(outcome, this) == ProgramContext::Next::Ended)
+        return;
+    if (!problem.isEmpty())
+        m_program.messages.whoa(this, problem);
+    FormSupport::showWindow(this);
 }
 
 void FrmMain::closeEvent(QCloseEvent *event)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 
+class LinePrinter;
 class Program;
 class QAction;
 class QLabel;
@@ -47,11 +50,17 @@ public:
     QAction *mnuBlank_1;
     QAction *mnuHelpAbout;
 
+    // The printer of the printed listing: the system's default printer, nothing when there is none.
+    std::function<std::unique_ptr<LinePrinter>()> openPrinter;
+
 public slots:
     void mnuExit_Click();
     void mnuAdd_Click();
     void mnuChange_Click();
     void mnuDel_Click();
+    void mnuPrintScreen_Click();
+    void mnuPrintSetUp_Click();
+    void mnuPrintPrinter_Click();
     void mnuCalendar_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();

@@ -1,5 +1,6 @@
 #include "shell/WindowRegistry.h"
 
+#include "listings/FrmPrint.h"
 #include "maintenance/FrmChange1.h"
 #include "maintenance/FrmChange2.h"
 #include "maintenance/FrmDelete.h"
@@ -79,6 +80,11 @@ FrmDelete &WindowRegistry::frmDelete()
     return loaded(m_frmDelete, static_cast<ProgramContext &>(m_program));
 }
 
+FrmPrint &WindowRegistry::frmPrint()
+{
+    return loaded(m_frmPrint, static_cast<ProgramContext &>(m_program));
+}
+
 CalendarWindow &WindowRegistry::calendar()
 {
     return loaded(m_calendar);
@@ -112,6 +118,11 @@ void WindowRegistry::wire(FrmChange1 &window)
 void WindowRegistry::wire(FrmDelete &window)
 {
     QObject::connect(&window, &FrmDelete::closed, &window, [this] { backToMain(); });
+}
+
+void WindowRegistry::wire(FrmPrint &window)
+{
+    QObject::connect(&window, &FrmPrint::closed, &window, [this] { backToMain(); });
 }
 
 void WindowRegistry::hideAll()

@@ -12,6 +12,7 @@ class FrmEnter;
 class FrmChange1;
 class FrmChange2;
 class FrmDelete;
+class FrmPrint;
 class CalendarWindow;
 class HelpViewer;
 class QWidget;
@@ -31,6 +32,7 @@ public:
     FrmChange1 &frmChange1();
     FrmChange2 &frmChange2();
     FrmDelete &frmDelete();
+    FrmPrint &frmPrint();
     CalendarWindow &calendar();
     HelpViewer &help();
 
@@ -47,6 +49,7 @@ private:
     void wire(EntryWindow &window);
     void wire(FrmChange1 &window);
     void wire(FrmDelete &window);
+    void wire(FrmPrint &window);
     void wire(QWidget &) { }
     void backToMain();
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<FrmChange1> m_frmChange1;
     std::unique_ptr<FrmChange2> m_frmChange2;
     std::unique_ptr<FrmDelete> m_frmDelete;
+    std::unique_ptr<FrmPrint> m_frmPrint;
     std::unique_ptr<CalendarWindow> m_calendar;
     std::unique_ptr<HelpViewer> m_help;
 };

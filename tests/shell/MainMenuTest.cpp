@@ -116,8 +116,7 @@ TEST_F(MainMenu, CommandsStillToComeSaySo)
     ASSERT_TRUE(program.start());
     FrmMain &main = program.windows.frmMain();
     clickMenuItem(main.mnuOptions, main.mnuFonts);
-    clickMenuItem(main.mnuPrint, main.mnuPrintScreen);
-    ASSERT_EQ(messages.shown.size(), 2);
+    ASSERT_EQ(messages.shown.size(), 1);
     for (const auto &message : messages.shown) {
         EXPECT_EQ(message.text, QStringLiteral("This command comes with a later version of the editor."));
         EXPECT_EQ(message.title, QStringLiteral("Almanook Editor"));

@@ -35,7 +35,9 @@ void ShellFixture::openMenu(QMenu *menu)
     FrmMain &main = program.windows.frmMain();
     if (auto *parent = qobject_cast<QMenu *>(menu->parentWidget())) {
         openMenu(parent);
-        // A submenu opens when the mouse rests on its item.
+        // A submenu opens when the mouse comes to rest on its item. The mouse may still be there from an earlier
+        // opening, and a move to where it is already is no move: it comes from the menu's corner.
+        QTest::mouseMove(parent->windowHandle(), QPoint(0, 0));
         QTest::mouseMove(parent->windowHandle(), parent->actionGeometry(menu->menuAction()).center());
     } else {
         QMenuBar *bar = main.menuBar();

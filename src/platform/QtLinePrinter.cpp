@@ -1,0 +1,125 @@
+#include "platform/QtLinePrinter.h"
+
+#include <QFontMetricsF>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextLayout>
+
+QtLinePrinter::QtLinePrinter(std::unique_ptr<QPrinter> printer)
+    : m_printer(std::move(printer))
+{
+}
+
+QtLinePrinter::~QtLinePrinter()
+{
+    if (m_painter.isActive()) {
+        m_printer->abort();
+        m_painter.end();
+    }
+}
+
+std::unique_ptr<LinePrinter> QtLinePrinter::systemDefault()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return {};
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer->setDocName(QStringLiteral("Birthday/Special Event Records on File"));
+    return std::make_unique<QtLinePrinter>(std::move(printer));
+}
+
+bool QtLinePrinter::failed()
+{
+    const auto state = m_printer->printerState();
+    if (state == QPrinter::Error || state == QPrinter::Aborted)
+        m_broken = true;
+    return m_broken;
+}
+
+// The document begins with its first line, so that a printer that cannot be reached has been sent nothing.
+bool QtLinePrinter::started()
+{
+    if (m_painter.isActive())
+        return !failed();
+    if (m_broken || m_ended || !m_painter.begin(m_printer.get())) {
+        m_broken = true;
+        return false;
+    }
+    // The painter's own font, which no one has set: the printer's default.
+    const QFontMetricsF metrics(m_painter.font(), m_painter.device());
+    m_metrics = metrics;
+    m_lineSpacing = metrics.lineSpacing();
+    m_ascent = metrics.ascent();
+    m_lineHeight = metrics.height();
+    m_top = 0;
+    return !failed();
+}
+
+bool QtLinePrinter::printLine(const QString &text)
+{
+    if (!started())
+        return false;
+    if (text.isEmpty())
+        return nextLine() >= 0 && !failed();
+    if (m_metrics.horizontalAdvance(text) <= m_painter.device()->width()) {
+        const qreal top = nextLine();
+        if (top >= 0)
+            m_painter.drawText(QPointF(0, top + m_ascent), text);
+        return top >= 0 && !failed();
+    }
+    // A line wider than the paper goes on under itself rather than off its edge.
+    QTextLayout layout(text, m_painter.font(), m_painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QString> parts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(m_painter.device()->width());
+        parts.append(text.sliced(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    for (const QString &part : std::as_const(parts)) {
+        const qreal top = nextLine();
+        if (top < 0)
+            return false;
+        m_painter.drawText(QPointF(0, top + m_ascent), part);
+    }
+    return !failed();
+}
+
+qreal QtLinePrinter::nextLine()
+{
+    // A line taller than the page goes at its top all the same: a new page would not give it more room.
+    if (m_top > 0 && m_top + m_lineHeight > m_painter.device()->height()) {
+        if (!m_printer->newPage()) {
+            m_broken = true;
+            return -1;
+        }
+        m_top = 0;
+    }
+    const qreal top = m_top;
+    m_top += m_lineSpacing;
+    return top;
+}
+
+bool QtLinePrinter::NewPage()
+{
+    if (!started())
+        return false;
+    if (!m_printer->newPage())
+        m_broken = true;
+    m_top = 0;
+    return !failed();
+}
+
+bool QtLinePrinter::EndDoc()
+{
+    if (!started())
+        return false;
+    const bool ended = m_painter.end();
+    m_ended = true;
+    if (!ended)
+        m_broken = true;
+    return !failed();
+}
