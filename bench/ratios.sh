@@ -2,11 +2,12 @@
 # Runs the store benchmarks and prints each one against its reference from the same run, with the targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bench=build/bench/almanook_bench
+# ALMANOOK_BENCH names another build's benchmark program.
+bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
 [ -x "$bench" ] || scripts/build.sh >/dev/null
 
 "$bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2>/dev/null | tee build/bench/last_run.csv | awk -F, '
+    --benchmark_format=csv 2>/dev/null | tee "$(dirname "$bench")/last_run.csv" | awk -F, '
     $1 ~ /_median"$/ {
         name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
         time[name] = $3; unit = $5
@@ -21,8 +22,8 @@ bench=build/bench/almanook_bench
             add = time["BM_AddTransaction/" n] / time["BM_RawReadWrite/" n]
             printf "n = %5d: bubble sort / SortRecordsByDate = %8.1f   AddTransaction / RawReadWrite = %5.2f\n", n, sort, add
             if (n == 32767) {
-                printf "targets at 32767: sort at least 100 times faster (%s), add at most 4 times raw (%s)\n",
-                    (sort >= 100 ? "met" : "NOT MET"), (add <= 4 ? "met" : "NOT MET")
+                printf "targets at 32767: sort at least 100 times faster (%s), add at most 3 times raw (%s)\n",
+                    (sort >= 100 ? "met" : "NOT MET"), (add <= 3 ? "met" : "NOT MET")
             }
         }
         load = time["BM_LoadRecords/32767"]
