@@ -258,16 +258,21 @@ void FrmMain::mnuPrintPrinter_Click()
     QString problem;
     // Printing is the read protocol's work: the data file is guarded again after the document has ended, whether
     // the printer took it or not.
-    const auto outcome = m_program.protocols.runReadProtocol([&](int count) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        if (std::unique_ptr<LinePrinter> printer = openPrinter(); !printer)
-            problem = QStringLiteral("There is no default printer, so nothing was printed. Please choose a default "
-                                     "printer in the system's printer settings and print again.");
-        else if (!PrintedListing::print(*printer, m_program.store.RecordTable, count, currentYear))
-            problem = QStringLiteral("The printer failed, so the records were not printed. Please check the "
-                                     "printer and print again.");
-        QGuiApplication::restoreOverrideCursor();
-    });
+    const auto outcome = m_program.protocols.runReadProtocol(
+        [&](int count) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            if (std::unique_ptr<LinePrinter> printer = openPrinter(); !printer)
+                problem = QStringLiteral("There is no default printer, so nothing was printed. Please choose a default "
+                                         "printer in the system's printer settings and print again.");
+            else if (!PrintedListing::print(*printer, m_program.store.RecordTable, count, currentYear))
+                problem = QStringLiteral("The printer failed, so the records were not printed. Please check the "
+                                         "printer and print again.");
+            QGuiApplication::restoreOverrideCursor();
+        },
+        // What the user is told of the file comes before the printout.
+        [this](const QString &notice) {
+            m_program.report({DataFileProtocols::Outcome::Done, notice}, this);
+        });
     if (m_program.report(outcome, this) == ProgramContext::Next::Ended)
         return;
     if (!problem.isEmpty())

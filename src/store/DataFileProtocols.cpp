@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 const QString DataFileProtocols::NoEntriesMessage = QStringLiteral("There are no entries on file!");
 
@@ -151,7 +152,8 @@ DataFileProtocols::Outcome DataFileProtocols::finish(Guard &guard)
                 .arg(warnings.join(QLatin1Char(' ')))};
 }
 
-DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::function<void(int)> &work)
+DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::function<void(int)> &work,
+                                                              const std::function<void(const QString &)> &noticeFirst)
 {
     Guard guard(m_store);
     QStringList notices;
@@ -198,6 +200,8 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         }
         m_store.RecordTable.resize(count);
         m_store.LoadRecords();
+        if (noticeFirst && !notices.isEmpty())
+            noticeFirst(std::exchange(notices, {}).join(QLatin1Char(' ')));
         work(count);
         notices.append(m_store.takeWarnings());
         guardAgain(guard, notices);

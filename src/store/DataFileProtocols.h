@@ -38,7 +38,10 @@ public:
     // count (fill a list, print). A file that cannot be read to its end, or holds more records than a table can,
     // gives the records that could be read with a notice in `message` to show first; such a file never replaces
     // the back up. Reading needs only read access: what could not be done besides is said once a run.
-    Outcome runReadProtocol(const std::function<void(int count)> &work);
+    // With `noticeFirst`, the notices go to it before `work` runs (a printout comes after what the user is told
+    // of the file), and the outcome holds only what happened after.
+    Outcome runReadProtocol(const std::function<void(int count)> &work,
+                            const std::function<void(const QString &notice)> &noticeFirst = {});
 
     // Reloads RecordTable and, if entry `position` is still `picked`, runs `fill`. No copy, no rotation.
     Outcome runReloadSequence(int position, const ReminderRecord &picked, const std::function<void()> &fill);

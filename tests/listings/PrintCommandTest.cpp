@@ -70,6 +70,7 @@ protected:
         systemPrinter = program.windows.frmMain().openPrinter;
         program.windows.frmMain().openPrinter = [this] {
             ++printersOpened;
+            messagesBeforePrinting = int(messages.shown.size());
             return std::make_unique<RecordingPrinter>(log);
         };
     }
@@ -88,6 +89,7 @@ protected:
 
     PrintLog log;
     int printersOpened = 0;
+    int messagesBeforePrinting = -1;
     std::function<std::unique_ptr<LinePrinter>()> systemPrinter; // the program's own
 };
 
@@ -214,6 +216,7 @@ TEST_F(PrintCommand, AnUnreadableLineIsNoticedAndTheRecordsBeforeItArePrinted)
     EXPECT_EQ(log.operations, QStringList(TwoEmptyLines) << blocks({May}) << EndDoc);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first 1 records")));
+    EXPECT_EQ(messagesBeforePrinting, 1) << "the notice comes before the printout";
     EXPECT_EQ(readBytes(backup()), linesOf({May, Jan}));
     EXPECT_TRUE(isReadOnly(data()));
 }
@@ -224,6 +227,7 @@ TEST_F(PrintCommand, MoreRecordsThanTheEditorHoldsAreNoticedAndPrintedInPart)
     printListing();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("more records than the Editor can handle")));
+    EXPECT_EQ(messagesBeforePrinting, 1) << "the notice comes before the printout";
     EXPECT_EQ(log.operations.count(QStringLiteral("----------------------------------------")),
               RecordStore::MaxRecords);
     EXPECT_EQ(log.operations.count(NewPage), RecordStore::MaxRecords / 14);
