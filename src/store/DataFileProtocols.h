@@ -36,8 +36,9 @@ public:
 
     // Counts and loads RecordTable, makes the first copy of the run if still due, then runs `work` with the
     // count (fill a list, print). A file that cannot be read to its end, or holds more records than a table can,
-    // gives the records that could be read with a notice in `message` to show first; such a file never replaces
-    // the back up. Reading needs only read access: what could not be done besides is said once a run.
+    // gives the records that could be read with a notice in `message` to show first; a file that cannot be read
+    // to its end never replaces the back up (one of too many records is copied as usual). Reading needs only
+    // read access: what could not be done besides is said once a run.
     // With `noticeFirst`, the notices go to it before `work` runs (a printout comes after what the user is told
     // of the file), and the outcome holds only what happened after.
     Outcome runReadProtocol(const std::function<void(int count)> &work,

@@ -190,3 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PrintedCase> &info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace {
+
+TEST(MonthText, NamesTheTwelveMonthsAndShowsAnyOtherNumber)
+{
+    const QStringList names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(ListingText::monthText(month), names[month - 1]) << month;
+    EXPECT_EQ(ListingText::monthText(0), QStringLiteral("0"));
+    EXPECT_EQ(ListingText::monthText(13), QStringLiteral("13"));
+}
+
+} // namespace

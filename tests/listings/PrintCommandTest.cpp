@@ -207,7 +207,7 @@ TEST_F(PrintCommand, ADamagedFileGoesToTheRecoveryAndPrintsNothing)
     EXPECT_TRUE(visibleWindows().isEmpty());
 }
 
-// The printing is the read protocol's work, so its notice follows the document.
+// The notice comes first, then the records before the unreadable line are printed.
 TEST_F(PrintCommand, AnUnreadableLineIsNoticedAndTheRecordsBeforeItArePrinted)
 {
     writeGuardedData(withUnreadableLine(linesOf({May})));
