@@ -6,8 +6,10 @@ cd "$(dirname "$0")/.."
 bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
 [ -x "$bench" ] || scripts/build.sh >/dev/null
 
-"$bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2>/dev/null | tee "$(dirname "$bench")/last_run.csv" | awk -F, '
+# Repetitions interleaved at random: the disk's speed drifts on a shared machine, and a benchmark and its
+# reference must see the same drift. Further arguments go to the benchmark program (a filter, say).
+"$bench" "$@" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | tee "$(dirname "$bench")/last_run.csv" | awk -F, '
     $1 ~ /_median"$/ {
         name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
         time[name] = $3; unit = $5
