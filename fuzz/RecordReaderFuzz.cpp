@@ -6,7 +6,6 @@
 #include "store/FileLayer.h"
 #include "store/RecordStore.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +53,7 @@ public:
 //   -32768..32767. TwoWeeks is #TRUE#, #FALSE# or such an integer (non-zero is true), unquoted.
 // - Each field is judged as it is read. A field that cannot be read as its kind stops the reading at its record.
 //   A field due when no byte is left (every field before it read) means the file ends inside the record: damage.
-// - A record read after 32767 records means too many.
+// - Records after the first 32767 are read on but not kept: when the file reads to its end, it holds too many.
 namespace second {
 
 enum class End { Complete, Unreadable, TooMany, Damaged };
@@ -185,7 +184,6 @@ std::optional<double> decimal(std::string_view t)
     if (i != t.size())
         return std::nullopt;
     // The C locale is in force: the point is the decimal separator.
-    errno = 0;
     const double value = std::strtod(plain.c_str(), nullptr);
     if (!std::isfinite(value))
         return std::nullopt;
@@ -226,10 +224,11 @@ Reading read(std::string_view file)
 {
     Reading reading;
     Cursor cursor(file);
+    bool tooMany = false;
     for (;;) {
         bool unreadable = false;
         if (!cursor.recordFollows(unreadable)) {
-            reading.end = unreadable ? End::Unreadable : End::Complete;
+            reading.end = unreadable ? End::Unreadable : tooMany ? End::TooMany : End::Complete;
             return reading;
         }
         ReminderRecord record;
@@ -262,8 +261,8 @@ Reading read(std::string_view file)
             }
         }
         if (reading.records.size() == 32767) {
-            reading.end = End::TooMany;
-            return reading;
+            tooMany = true;
+            continue;
         }
         reading.records.push_back(record);
         reading.endOfRecords = cursor.at();
