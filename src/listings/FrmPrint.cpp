@@ -1,5 +1,6 @@
 #include "listings/FrmPrint.h"
 
+#include "font/FontControls.h"
 #include "listings/ListingModel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
@@ -46,7 +47,7 @@ FrmPrint::FrmPrint(ProgramContext &context)
 void FrmPrint::Form_Load()
 {
     FormSupport::CentreOnScreen(this);
-    m_context.giveDisplayFont({List_Print_Bday, Com_OK});
+    FontControls::give(*this, m_context.DisplayFont);
 }
 
 void FrmPrint::listRecords(int count, int currentYear)

@@ -1,5 +1,6 @@
 #include "maintenance/EntryWindow.h"
 
+#include "font/FontControls.h"
 #include "maintenance/EntryTextBox.h"
 #include "platform/Application.h"
 #include "platform/AutoSizeLabel.h"
@@ -127,11 +128,7 @@ void EntryWindow::Form_Load()
 {
     m_context.AgeFocusCount = 0;
     FormSupport::CentreOnScreen(this);
-    m_context.giveDisplayFont(
-        {Label1,        Label_Date,    Label_Date2,     Label_Date3, Label_Age,           m_yearLabel,
-         Label3,        FrameRemind,   FrameTempOrPerm, Text_Name,   Text_Month,          Text_Day,
-         Text_Age,      Text_Event,    ComEnter,        ComCancel,   OptionRemindOneWeek, OptionRemindTwoWeeks,
-         OptionOneTime, OptionEverYear});
+    FontControls::give(*this, m_context.DisplayFont);
 }
 
 QString EntryWindow::shownText(const QString &fieldText)

@@ -1,5 +1,6 @@
 #include "maintenance/FrmChange1.h"
 
+#include "font/FontControls.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
@@ -43,7 +44,7 @@ FrmChange1::FrmChange1(ProgramContext &context)
 void FrmChange1::Form_Load()
 {
     FormSupport::CentreOnScreen(this);
-    m_context.giveDisplayFont({ListChange, LabelChange, ComCancel});
+    FontControls::give(*this, m_context.DisplayFont);
 }
 
 void FrmChange1::listRecords(int count)

@@ -1,5 +1,6 @@
 #include "maintenance/FrmDelete.h"
 
+#include "font/FontControls.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
@@ -48,7 +49,7 @@ FrmDelete::FrmDelete(ProgramContext &context)
 void FrmDelete::Form_Load()
 {
     FormSupport::CentreOnScreen(this);
-    m_context.giveDisplayFont({ListDelete, LabelDelete, ComCancel});
+    FontControls::give(*this, m_context.DisplayFont);
 }
 
 void FrmDelete::listRecords(int count)

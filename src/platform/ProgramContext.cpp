@@ -1,7 +1,5 @@
 #include "platform/ProgramContext.h"
 
-#include <QWidget>
-
 ProgramContext::ProgramContext(const QString &appDir, MessageBoxes &messages)
     : AppDir(appDir)
     , store(appDir)
@@ -11,9 +9,3 @@ ProgramContext::ProgramContext(const QString &appDir, MessageBoxes &messages)
 }
 
 ProgramContext::~ProgramContext() = default;
-
-void ProgramContext::giveDisplayFont(const QList<QWidget *> &controls) const
-{
-    for (QWidget *control : controls)
-        control->setFont(DisplayFont);
-}

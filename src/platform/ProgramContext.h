@@ -31,9 +31,6 @@ public:
     // The font in which the record windows' controls show their text (the windows keep their own font).
     QFont DisplayFont;
 
-    // Gives the display font to `controls`, in the order given.
-    void giveDisplayFont(const QList<QWidget *> &controls) const;
-
     // What a window does once a protocol's outcome has been shown.
     enum class Next {
         GoOn, // the command did its work (a warning may have been shown)

@@ -1,5 +1,8 @@
 #include "shell/FrmMain.h"
 
+#include "font/FontControls.h"
+#include "font/FontTable.h"
+#include "font/FontsFile.h"
 #include "listings/FrmPrint.h"
 #include "listings/PrintedListing.h"
 #include "maintenance/EntryTextBox.h"
@@ -10,6 +13,7 @@
 #include "platform/HelpKey.h"
 #include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PickList.h"
 #include "platform/Pictures.h"
 #include "platform/QtLinePrinter.h"
 #include "platform/Twips.h"
@@ -18,15 +22,19 @@
 #include "shell/Program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFontDialog>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QWindow>
 
 namespace {
@@ -36,6 +44,16 @@ QPalette filled(QColor colour)
     QPalette palette;
     palette.setColor(QPalette::Window, colour);
     return palette;
+}
+
+// The display font takes four properties and nothing else (no underline, strikeout or style name).
+QFont displayFont(const QString &name, bool bold, bool italic, double size)
+{
+    QFont font(name);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setPointSizeF(size);
+    return font;
 }
 
 } // namespace
@@ -105,14 +123,13 @@ FrmMain::FrmMain(Program &program)
     connect(mnuAdd, &QAction::triggered, this, &FrmMain::mnuAdd_Click);
     connect(mnuChange, &QAction::triggered, this, &FrmMain::mnuChange_Click);
     connect(mnuDel, &QAction::triggered, this, &FrmMain::mnuDel_Click);
+    connect(mnuFonts, &QAction::triggered, this, &FrmMain::mnuFonts_Click);
     connect(mnuCalendar, &QAction::triggered, this, &FrmMain::mnuCalendar_Click);
     connect(mnuHelpIndex, &QAction::triggered, this, &FrmMain::mnuHelpIndex_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, &FrmMain::mnuHelpAbout_Click);
     connect(mnuPrintScreen, &QAction::triggered, this, &FrmMain::mnuPrintScreen_Click);
     connect(mnuPrintSetUp, &QAction::triggered, this, &FrmMain::mnuPrintSetUp_Click);
     connect(mnuPrintPrinter, &QAction::triggered, this, &FrmMain::mnuPrintPrinter_Click);
-    for (QAction *later : {mnuFonts})
-        connect(later, &QAction::triggered, this, &FrmMain::notBuiltYet);
 
     Twips::resize(this, 8175, 3255);
     Twips::place(Shape1, 0, 0, 8190, 135);
@@ -169,10 +186,18 @@ void FrmMain::Form_Load()
 
 void FrmMain::ReadFontsFile()
 {
-    // The settings file comes with the font command; until then the display font is the default.
-    m_program.DisplayFont = QFont(QStringLiteral("MS Sans Serif"), 12);
-    // Giving the font to the edit picker's list creates the picker, hidden.
-    m_program.windows.frmChange1();
+    const FontSetting setting = FontsFile::read(m_program.AppDir);
+    m_program.DisplayFont = displayFont(setting.FontName, setting.FontBold, setting.FontItalic, setting.FontSize);
+    // The picker's load gives the font to its rows first; from here on the settings file is written from the list.
+    m_program.windows.frmChange1().ListChange->setFont(m_program.DisplayFont);
+}
+
+void FrmMain::WriteToFontsFile()
+{
+    const QFont font = m_program.windows.frmChange1().ListChange->font();
+    // A face name the file cannot hold stays for this run only; a failed write keeps the old file. Both silently.
+    FontsFile::write(m_program.AppDir,
+                     {font.family(), font.bold(), font.italic(), static_cast<float>(font.pointSizeF())});
 }
 
 void FrmMain::mnuExit_Click()
@@ -210,6 +235,38 @@ void FrmMain::mnuDel_Click()
     // The picker is shown before the main window goes.
     FormSupport::showWindow(&m_program.windows.frmDelete());
     hide();
+}
+
+void FrmMain::mnuFonts_Click()
+{
+    // Qt's own dialog, the same on every platform, offering every family; it starts from its own choice.
+    QFontDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // The display font has no effects: the group with underline and strikeout goes.
+    for (QGroupBox *group : dialog.findChildren<QGroupBox *>()) {
+        if (group->findChild<QCheckBox *>())
+            group->hide();
+    }
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Without a window manager nothing gives the activation back when the dialog goes.
+    activateWindow();
+    if (!accepted)
+        return;
+    const QFont chosen = dialog.selectedFont();
+    // Where two foundries make a family, the dialog names it "Family [foundry]": the face name is the family.
+    QString family = chosen.family();
+    family.remove(QRegularExpression(QStringLiteral(R"( \[[^\]]*\]$)")));
+    m_program.DisplayFont = displayFont(family, chosen.bold(), chosen.italic(), chosen.pointSizeF());
+    // Windows not made yet are made here, hidden, and run their whole load before their rows are set again.
+    for (const FontTable::Row &row : FontTable::rows()) {
+        QWidget *window = m_program.windows.recordWindow(row.window);
+        QWidget *control = window ? FontControls::find(*window, row) : nullptr;
+        if (!control)
+            return;
+        control->setFont(m_program.DisplayFont);
+    }
+    WriteToFontsFile();
 }
 
 void FrmMain::mnuCalendar_Click()
@@ -284,14 +341,4 @@ void FrmMain::closeEvent(QCloseEvent *event)
 {
     event->accept();
     m_program.endNow();
-}
-
-void FrmMain::notBuiltYet()
-{
-    m_program.messages.show(this,
-                            {QStringLiteral("This command comes with a later version of the editor."),
-                             QStringLiteral("Almanook Editor"),
-                             MessageBoxes::Icon::Information,
-                             {MessageBoxes::Button::Ok},
-                             MessageBoxes::Button::Ok});
 }

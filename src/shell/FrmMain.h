@@ -20,8 +20,11 @@ public:
 
     // The start-up sequence.
     void Form_Load();
-    // Sets the display font from its settings file (the default until the settings file is read).
+    // Sets the display font from its settings file (the default when there is none) and gives it to the edit
+    // picker's list, which creates the picker, hidden.
     void ReadFontsFile();
+    // Writes the edit picker's list's font, which the Fonts command has just set, to the settings file.
+    void WriteToFontsFile();
 
     QFrame *Shape1;
     QLabel *Picture1;
@@ -61,6 +64,7 @@ public slots:
     void mnuPrintScreen_Click();
     void mnuPrintSetUp_Click();
     void mnuPrintPrinter_Click();
+    void mnuFonts_Click();
     void mnuCalendar_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();
@@ -72,7 +76,6 @@ private:
     QMenu *addMenu(QMenu *parent, const QString &caption, const char *name, int helpTopic);
     QAction *addItem(QMenu *menu, const QString &caption, const char *name, int helpTopic);
     QAction *addSeparator(QMenu *menu, const char *name);
-    void notBuiltYet();
 
     Program &m_program;
 };

@@ -96,6 +96,21 @@ HelpViewer &WindowRegistry::help()
     return loaded(m_help, file);
 }
 
+QWidget *WindowRegistry::recordWindow(std::string_view name)
+{
+    if (name == "FrmChange1")
+        return &frmChange1();
+    if (name == "FrmChange2")
+        return &frmChange2();
+    if (name == "FrmDelete")
+        return &frmDelete();
+    if (name == "FrmEnter")
+        return &frmEnter();
+    if (name == "FrmPrint")
+        return &frmPrint();
+    return nullptr;
+}
+
 void WindowRegistry::backToMain()
 {
     FormSupport::showWindow(&frmMain());

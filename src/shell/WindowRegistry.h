@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <memory>
+#include <string_view>
 
 class Program;
 class FrmMain;
@@ -35,6 +36,9 @@ public:
     FrmPrint &frmPrint();
     CalendarWindow &calendar();
     HelpViewer &help();
+    // A record window of the font table by its name (`FrmEnter`, ...), created and loaded, hidden, on first use;
+    // nothing for a name that is not a record window.
+    QWidget *recordWindow(std::string_view name);
 
     // Whether the splash exists yet (asking does not create it).
     bool hasFrmOpen() const { return bool(m_frmOpen); }

@@ -111,19 +111,6 @@ TEST_F(MainMenu, AccessKeysOpenTheirMenus)
     }
 }
 
-TEST_F(MainMenu, CommandsStillToComeSaySo)
-{
-    ASSERT_TRUE(program.start());
-    FrmMain &main = program.windows.frmMain();
-    clickMenuItem(main.mnuOptions, main.mnuFonts);
-    ASSERT_EQ(messages.shown.size(), 1);
-    for (const auto &message : messages.shown) {
-        EXPECT_EQ(message.text, QStringLiteral("This command comes with a later version of the editor."));
-        EXPECT_EQ(message.title, QStringLiteral("Almanook Editor"));
-    }
-    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
-}
-
 TEST_F(MainMenu, CalendarOpensBesideTheMainWindowWithTodayMarked)
 {
     ASSERT_TRUE(program.start());
