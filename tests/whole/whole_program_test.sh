@@ -164,6 +164,32 @@ cmp "$work/expected.rem" "$work/app/reminder_data.rem" || fail "the data file is
 list_on_screen listing_after_delete.png
 echo "list, delete, list: the data file holds the record left"
 
+# Options, Fonts: a face, a style and a size chosen in Qt's own dialog with its keyboard accelerators, accepted;
+# the settings file's bytes; the main window stays alone in front; the add window opened afterwards shows the font.
+click_at "$main" 4000 2400
+key alt+o Return
+wait_window 'Select Font'
+key alt+f
+type_text 'DejaVu Serif'
+key alt+y
+type_text Book
+key alt+s ctrl+a
+type_text 16
+import -window root "$out/font_dialog.png"
+key Return
+for _ in $(seq 100); do [ -z "$(window_named 'Select Font')" ] && break; sleep 0.05; done
+[ -z "$(window_named 'Select Font')" ] || fail "the font dialog stayed open after Return"
+printf '"DejaVu Serif",#FALSE#,#FALSE#,16\r\n' >"$work/expected.remind"
+cmp "$work/expected.remind" "$work/app/editfonts.remind" || fail "the settings file is not the font chosen"
+[ "$(visible_of "$editor_pid")" = "$main" ] || fail "the font command left another window than the main window shown"
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+import -window root "$out/add_window_font.png"
+click_at "$(window_named "$add_window")" $((120 + 1335 / 2)) $((4800 + 495 / 2))   # Cancel
+[ -z "$(window_named "$add_window")" ] || fail "the add window stayed open after Cancel"
+echo "fonts: the choice is in the settings file and the record windows"
+
 "$send_close" "$main"
 for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the editor"
