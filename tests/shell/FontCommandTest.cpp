@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QListView>
 #include <QPushButton>
@@ -195,6 +197,18 @@ TEST_F(FontCommand, TwoChoicesLeaveOnlyTheSecondInTheFile)
     for (const QWidget *control : allControls())
         expectFont(control, SecondFamily, false, true, 11);
     EXPECT_EQ(settingsFile(), QByteArray("\"Nimbus Roman\",#FALSE#,#TRUE#,11\r\n"));
+}
+
+TEST_F(FontCommand, ASettingsFileThatCannotBeWrittenIsPassedBySilently)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(FontsFile::FileName)));
+    ASSERT_TRUE(program.start());
+    runFontsCommand({FirstFamily, QStringLiteral("Bold"), 16});
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+    EXPECT_TRUE(QFileInfo(FontsFile::path(dir.path())).isDir());
+    for (const QWidget *control : allControls())
+        expectFont(control, FirstFamily, true, false, 16);
 }
 
 TEST_F(FontCommand, CancelChangesNothing)
