@@ -257,7 +257,7 @@ void FrmMain::mnuFonts_Click()
     // Where two foundries make a family, the dialog names it "Family [foundry]": the face name is the family.
     QString family = chosen.family();
     family.remove(QRegularExpression(QStringLiteral(R"( \[[^\]]*\]$)")));
-    m_program.DisplayFont = displayFont(family, chosen.bold(), chosen.italic(), chosen.pointSizeF());
+    m_program.DisplayFont = displayFont(family, chosen.bold(), chosen.italic(), float(chosen.pointSizeF()));
     // Windows not made yet are made here, hidden, and run their whole load before their rows are set again.
     for (const FontTable::Row &row : FontTable::rows()) {
         QWidget *window = m_program.windows.recordWindow(row.window);

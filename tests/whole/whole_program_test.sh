@@ -166,6 +166,12 @@ echo "list, delete, list: the data file holds the record left"
 
 # Options, Fonts: a face, a style and a size chosen in Qt's own dialog with its keyboard accelerators, accepted;
 # the settings file's bytes; the main window stays alone in front; the add window opened afterwards shows the font.
+# The empty add window in the default font, to tell the chosen font from it.
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+import -window "$(window_named "$add_window")" "$work/add_default.png"
+click_at "$(window_named "$add_window")" $((120 + 1335 / 2)) $((4800 + 495 / 2))   # Cancel
 click_at "$main" 4000 2400
 key alt+o Return
 wait_window 'Select Font'
@@ -186,6 +192,9 @@ click_at "$main" 4000 2400
 key alt+e Return
 wait_window "$add_window"
 import -window root "$out/add_window_font.png"
+import -window "$(window_named "$add_window")" "$work/add_font_before.png"
+changed=$(compare -metric AE "$work/add_default.png" "$work/add_font_before.png" null: 2>&1 || true)
+[ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the add window does not show the chosen font ($changed pixels differ)"
 click_at "$(window_named "$add_window")" $((120 + 1335 / 2)) $((4800 + 495 / 2))   # Cancel
 [ -z "$(window_named "$add_window")" ] || fail "the add window stayed open after Cancel"
 echo "fonts: the choice is in the settings file and the record windows"
@@ -195,6 +204,25 @@ for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; 
 kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the editor"
 wait "$editor_pid" || fail "the editor ended with an error"
 echo "close box: the editor ended"
+
+# A restart reads the font back: its add window looks as the one shown right after the choice (but for the
+# text cursor's blink).
+"$app" &
+editor_pid=$!
+pids+=("$editor_pid")
+wait_for 8 main_window || fail "the main window never showed after the restart"
+main=$(main_window)
+sleep 0.3
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+import -window "$(window_named "$add_window")" "$work/add_font_after.png"
+differing=$(compare -metric AE "$work/add_font_before.png" "$work/add_font_after.png" null: 2>&1 || true)
+[ "${differing%% *}" -lt 200 ] 2>/dev/null || fail "the add window after a restart differs from the chosen font's ($differing pixels)"
+"$send_close" "$main"
+for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the restarted editor"
+echo "restart: the font is read back"
 
 # Start-up work (processor time: the 3 s pause costs none) and peak memory, against the bare window.
 measure_editor() {
