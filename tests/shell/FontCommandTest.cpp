@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -181,6 +182,10 @@ TEST_F(FontCommand, AChoiceGoesToAll48ControlsOfHiddenWindowsAndToTheFile)
         EXPECT_EQ(untouched[i]->font(), fontsBefore[i]) << untouched[i]->objectName().toStdString();
     for (const QWidget *window : program.windows.all())
         EXPECT_NE(window->font().family(), FirstFamily) << window->objectName().toStdString();
+    // A message box over a record window keeps the program's own font too.
+    const QMessageBox box(QMessageBox::Warning, QStringLiteral("WHOA!!!"), QStringLiteral("text"), QMessageBox::Ok,
+                          &program.windows.frmEnter());
+    EXPECT_NE(box.font().family(), FirstFamily);
     EXPECT_EQ(settingsFile(), QByteArray("\"DejaVu Serif\",#TRUE#,#FALSE#,16\r\n"));
 
     // A window opened afterwards shows the choice.
