@@ -14,6 +14,8 @@ public:
     // For filling while reading: the memory of the last load is used again.
     void clear() { m_records.clear(); }
     void append(const ReminderRecord &record) { m_records.push_back(record); }
+    // Exchanges the entries with `records` whole: a sort hands its result over without copying it.
+    void swap(std::vector<ReminderRecord> &records) { m_records.swap(records); }
     int count() const { return int(m_records.size()); }
 
     // Throws std::out_of_range outside 1..count.

@@ -172,7 +172,10 @@ void RecordStore::SortRecordsByDate(qint16 count)
     m_sorted.resize(std::size_t(n));
     for (int i = 0; i < n; ++i)
         m_sorted[std::size_t(m_sortStarts[std::size_t(keys[i] - base)]++)] = first[i];
-    std::copy(m_sorted.begin(), m_sorted.end(), first);
+    if (n == RecordTable.count())
+        RecordTable.swap(m_sorted);
+    else
+        std::copy(m_sorted.begin(), m_sorted.end(), first);
 }
 
 void RecordStore::SaveRecords(qint16 count, const QByteArray *newBackup, qsizetype backupFromDataFile)
