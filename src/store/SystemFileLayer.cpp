@@ -40,6 +40,31 @@ bool isSymbolicLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+struct Written
+{
+    int error = 0; // the errno of the call that failed, taken at once
+    qsizetype bytes = 0;
+};
+
+// All of `bytes`, then flushed to the disk: a full disk shows up at write or at fsync, depending on the file system.
+Written writeAndSync(int fd, const QByteArray &bytes)
+{
+    Written result;
+    while (result.bytes < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + result.bytes, size_t(bytes.size() - result.bytes));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = errno;
+            return result;
+        }
+        result.bytes += written;
+    }
+    if (::fsync(fd) != 0)
+        result.error = errno;
+    return result;
+}
+
 } // namespace
 
 FileLayer::Kind SystemFileLayer::kind(const QString &path)
@@ -108,22 +133,7 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
                              error);
         failErrno(QStringLiteral("Cannot create"), path, error);
     }
-    int error = 0;
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        at += written;
-        left -= written;
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
+    int error = writeAndSync(fd, bytes).error;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {
@@ -148,23 +158,14 @@ void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)
         failErrno(QStringLiteral("Cannot open"), path, errno);
     struct stat info;
     int error = ::fstat(fd, &info) != 0 ? errno : 0;
-    const char *at = bytes.constData();
-    qsizetype left = error == 0 ? bytes.size() : 0;
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        at += written;
-        left -= written;
+    qsizetype written = 0;
+    if (error == 0) {
+        const Written result = writeAndSync(fd, bytes);
+        error = result.error;
+        written = result.bytes;
     }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
     // Whatever of the new bytes got in goes again, so the file holds what it held.
-    if (error != 0 && at != bytes.constData() && ::ftruncate(fd, info.st_size) == 0)
+    if (error != 0 && written > 0 && ::ftruncate(fd, info.st_size) == 0)
         ::fsync(fd);
     if (::close(fd) != 0 && error == 0)
         error = errno;
