@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Installs the built programs into the user's own program folder, with their menu entries and icons, in the XDG
+# folders of the environment. ./run.sh calls it, and so does the desktop entry's test.
+# Usage: scripts/install.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: install.sh BUILD_DIR}
+
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+# The menu, the icon theme and the editor itself look the folder up by its absolute path.
+case "$data_home" in /*) ;; *) data_home=$PWD/$data_home ;; esac
+dest=$data_home/almanook
+applications=$data_home/applications
+icons=$data_home/icons/hicolor
+
+# The program files; the records beside them are the user's and stay untouched.
+programs=(almanook_editor)
+files=("${programs[@]}" almanook_help.html)
+# Icon name = .desktop file's name, one entry and one set of icons a program.
+icon_sizes=(16 32 48 64 128 256)
+
+case "$dest" in *[[:cntrl:]]*)
+    echo "install.sh: the program folder's name holds a control character: $dest" >&2
+    exit 1
+    ;;
+esac
+
+# Copied beside, then renamed: a running program keeps its old file until it ends, and a file that is there is
+# always whole.
+install_file() { # source target [mode]
+    local folder=${2%/*} new
+    new=$folder/.${2##*/}.new
+    mkdir -p "$folder"
+    cp "$1" "$new"
+    chmod "${3:-644}" "$new"
+    mv -f "$new" "$2"
+}
+
+# A value of a desktop entry's string key: a backslash written twice.
+entry_string() {
+    printf '%s' "${1//\\/\\\\}"
+}
+
+# One argument of an Exec key: quoted when it holds a character the key reserves, with ", `, $ and \ escaped
+# inside the quotes, then written as a string value; % is always doubled.
+exec_argument() {
+    local arg=${1//%/%%}
+    if [[ "$arg" == *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]* ]]; then
+        arg=${arg//\\/\\\\}
+        arg=${arg//\"/\\\"}
+        arg=${arg//\`/\\\`}
+        arg=${arg//\$/\\\$}
+        arg="\"$arg\""
+    fi
+    entry_string "$arg"
+}
+
+write_entry() { # file-name program name comment categories
+    local file=$applications/$1 program=$dest/$2
+    mkdir -p "$applications"
+    {
+        echo "[Desktop Entry]"
+        echo "Type=Application"
+        echo "Name=$3"
+        echo "Comment=$4"
+        echo "Icon=${1%.desktop}"
+        echo "Exec=$(exec_argument "$program")"
+        echo "TryExec=$(entry_string "$program")"
+        echo "Path=$(entry_string "$dest")"
+        echo "Terminal=false"
+        echo "Categories=$5"
+        # The windows' class is the program's name: docks match them to this entry by it.
+        echo "StartupWMClass=$2"
+    } >"$applications/.$1.new"
+    mv -f "$applications/.$1.new" "$file"
+}
+
+install_icons() { # icon-name
+    local size
+    for size in "${icon_sizes[@]}"; do
+        install_file "$build/icons/hicolor/${size}x$size/apps/$1.png" "$icons/${size}x$size/apps/$1.png"
+    done
+    # The theme's folder changed: icon caches look at its time.
+    touch "$icons"
+}
+
+for file in "${files[@]}"; do
+    mode=644
+    [ -x "$build/$file" ] && mode=755
+    install_file "$build/$file" "$dest/$file" "$mode"
+done
+
+write_entry almanook-editor.desktop almanook_editor "Almanook Editor" \
+    "Add, edit, delete and list birthdays and special events" "Office;Calendar;"
+install_icons almanook-editor
