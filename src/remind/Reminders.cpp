@@ -1,0 +1,260 @@
+#include "remind/Reminders.h"
+
+#include "store/StoreError.h"
+#include "store/SystemFileLayer.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+
+namespace Reminders {
+
+namespace {
+
+bool isLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days since 1 January 1970 of a date of the proleptic Gregorian calendar: plain arithmetic, so that looking at
+// every record of a full file costs no calendar object.
+int dayNumber(int year, int month, int day)
+{
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The longest each month gets in any year: 29 February exists, in leap years.
+constexpr std::array<int, 13> LongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The record's day in `year`: 29 February falls on 28 February in other years.
+int dayIn(int year, int month, int day)
+{
+    return month == 2 && day == 29 && !isLeap(year) ? 28 : day;
+}
+
+// What the due rule needs of "today", worked out once for a whole file.
+class Today
+{
+public:
+    explicit Today(QDate today)
+        : m_year(today.year())
+        , m_day(dayNumber(m_year, today.month(), today.day()))
+    {
+        for (int month = 1; month <= 12; ++month) {
+            m_thisYear[month] = dayNumber(m_year, month, 1) - m_day - 1;
+            m_nextYear[month] = dayNumber(m_year + 1, month, 1) - m_day - 1;
+        }
+    }
+
+    // The days from today to the occurrence; negative when a one-time record's own date has passed. The date
+    // must be possible.
+    int daysAhead(const ReminderRecord &record) const
+    {
+        const int month = record.Month;
+        const int day = record.Day;
+        if (record.EveryYear != -1 && record.Year >= m_year) {
+            if (record.Year == m_year)
+                return m_thisYear[month] + dayIn(m_year, month, day);
+            return dayNumber(record.Year, month, dayIn(record.Year, month, day)) - m_day;
+        }
+        const int ahead = m_thisYear[month] + dayIn(m_year, month, day);
+        return ahead >= 0 ? ahead : m_nextYear[month] + dayIn(m_year + 1, month, day);
+    }
+
+    bool oneTimeMark(const ReminderRecord &record) const { return record.EveryYear != -1 && record.Year < m_year; }
+
+private:
+    int m_year;
+    int m_day;
+    std::array<int, 13> m_thisYear {}; // the days ahead of the day before the 1st of each month, this year
+    std::array<int, 13> m_nextYear {}; // and next year
+};
+
+int ageOn(const ReminderRecord &record, QDate date)
+{
+    if (record.Year == 0)
+        return 0;
+    return std::max(0, date.year() - int(record.Year));
+}
+
+QString daysText(int daysAhead)
+{
+    if (daysAhead == 0)
+        return QStringLiteral("Today");
+    if (daysAhead == 1)
+        return QStringLiteral("Tomorrow");
+    return QStringLiteral("in %1 days").arg(daysAhead);
+}
+
+// "in 3 days, Wednesday 16/12/2026: ", the same for every record of a date.
+QString datePrefix(const Due &due, const QLocale &locale)
+{
+    return daysText(due.daysAhead) + QStringLiteral(", ") + locale.dayName(due.date.dayOfWeek(), QLocale::LongFormat)
+        + QLatin1Char(' ') + locale.toString(due.date, QLocale::ShortFormat) + QStringLiteral(": ");
+}
+
+QString lineAfterPrefix(const ReminderRecord &record, const Due &due)
+{
+    const QString name = record.nameText().trimmed();
+    const QString event = record.eventText().trimmed();
+    QString line = name;
+    if (!name.isEmpty() && !event.isEmpty())
+        line += QStringLiteral(" - ");
+    line += event;
+    if (due.age > 0)
+        line += QStringLiteral(" (%1)").arg(due.age);
+    if (due.oneTimeMark)
+        line += QStringLiteral(" - one time only: delete it in the editor once it has passed");
+    return line;
+}
+
+} // namespace
+
+FileRecords readBytes(QByteArrayView bytes)
+{
+    FileRecords file;
+    file.missingOrEmpty = bytes.isEmpty();
+    qint16 count = 0;
+    file.status = RecordStore::countIn(bytes, count).status;
+    file.records.resize(count);
+    RecordStore::loadFrom(bytes, file.records);
+    return file;
+}
+
+FileRecords readFolder(const QString &folder)
+{
+    // The file layer's read only opens and reads: the store object, with its writes, recovery and lock, stays
+    // out of it.
+    SystemFileLayer files;
+    const std::optional<QByteArray> bytes = files.readFile(QDir(folder).filePath(RecordStore::DataFileName));
+    if (!bytes)
+        return {};
+    return readBytes(*bytes);
+}
+
+bool isImpossibleDate(const ReminderRecord &record)
+{
+    return record.Month < 1 || record.Month > 12 || record.Day < 1 || record.Day > LongestMonth[record.Month];
+}
+
+std::optional<Occurrence> nextOccurrence(const ReminderRecord &record, QDate today)
+{
+    if (isImpossibleDate(record) || !today.isValid())
+        return std::nullopt;
+    const Today rule(today);
+    const int ahead = rule.daysAhead(record);
+    if (ahead < 0)
+        return std::nullopt;
+    return Occurrence {today.addDays(ahead), ahead, rule.oneTimeMark(record)};
+}
+
+Selection selectDue(const RecordArray &records, QDate today, Window window)
+{
+    Selection selection;
+    if (!today.isValid())
+        return selection;
+    const Today rule(today);
+    const int days = window ? std::clamp(*window, 0, MaxDays) : 0;
+    int k = 0;
+    for (const ReminderRecord &record : records) {
+        ++k;
+        if (isImpossibleDate(record)) {
+            ++selection.impossibleDates;
+            continue;
+        }
+        const int ahead = rule.daysAhead(record);
+        const int lead = window ? days : record.TwoWeeks ? TwoWeeks : OneWeek;
+        if (ahead < 0 || ahead > lead)
+            continue;
+        selection.due.push_back(Due {k, ahead, {}, 0, rule.oneTimeMark(record)});
+    }
+    // Records come in file order, so a stable sort keeps it on each date.
+    std::stable_sort(selection.due.begin(), selection.due.end(),
+                     [](const Due &a, const Due &b) { return a.daysAhead < b.daysAhead; });
+    for (Due &due : selection.due) {
+        due.date = today.addDays(due.daysAhead);
+        due.age = ageOn(records(due.record), due.date);
+    }
+    return selection;
+}
+
+QString dueLine(const ReminderRecord &record, const Due &due, const QLocale &locale)
+{
+    return datePrefix(due, locale) + lineAfterPrefix(record, due);
+}
+
+QStringList dueLines(const RecordArray &records, const Selection &selection, const QLocale &locale)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(selection.due.size()));
+    // The locale's texts once per date: a full file has many records on each.
+    int prefixDays = -1;
+    QString prefix;
+    for (const Due &due : selection.due) {
+        if (due.daysAhead != prefixDays) {
+            prefix = datePrefix(due, locale);
+            prefixDays = due.daysAhead;
+        }
+        lines.append(prefix + lineAfterPrefix(records(due.record), due));
+    }
+    return lines;
+}
+
+QStringList noteLines(const Selection &selection, const FileRecords &file)
+{
+    QStringList notes;
+    if (selection.impossibleDates == 1)
+        notes.append(QStringLiteral("1 record has a date that exists in no year and is left out."));
+    else if (selection.impossibleDates > 1)
+        notes.append(QStringLiteral("%1 records have a date that exists in no year and are left out.")
+                         .arg(selection.impossibleDates));
+    if (file.status == RecordStore::CountStatus::TooMany)
+        notes.append(QStringLiteral("%1 needs the editor's attention: it holds more than %2 records, and only the "
+                                    "first %2 are reminded of.")
+                         .arg(RecordStore::DataFileName)
+                         .arg(RecordStore::MaxRecords));
+    else if (file.needsAttention())
+        notes.append(QStringLiteral("%1 needs the editor's attention: it could not be read to its end, and only "
+                                    "the records before that point are reminded of.")
+                         .arg(RecordStore::DataFileName));
+    return notes;
+}
+
+Report report(const FileRecords &file, QDate today, Window window, const QLocale &locale)
+{
+    const Selection selection = selectDue(file.records, today, window);
+    return Report {dueLines(file.records, selection, locale), noteLines(selection, file)};
+}
+
+Report reportFolder(const QString &folder, QDate today, Window window, const QLocale &locale)
+{
+    return report(readFolder(folder), today, window, locale);
+}
+
+QString notificationSummary(const Report &report)
+{
+    const qsizetype count = report.lines.size();
+    if (count == 0)
+        return QStringLiteral("Almanook: a note");
+    if (count == 1)
+        return QStringLiteral("Almanook: 1 reminder");
+    return QStringLiteral("Almanook: %1 reminders").arg(count);
+}
+
+QString notificationBody(const Report &report, bool markup)
+{
+    QStringList all = report.lines + report.notes;
+    if (markup) {
+        for (QString &line : all)
+            line = line.toHtmlEscaped();
+    }
+    return all.join(QLatin1Char('\n'));
+}
+
+} // namespace Reminders

@@ -1,0 +1,141 @@
+#include "../store/StoreTestSupport.h"
+
+#include "remind/Reminders.h"
+#include "store/StoreError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using CountStatus = RecordStore::CountStatus;
+
+const QLocale British(QLocale::English, QLocale::UnitedKingdom);
+const QDate Today(2026, 6, 1);
+
+const QByteArray Ann = makeRecord("Ann", 6, 2, 0, "Birthday", -1, false).toLine();
+const QByteArray Bob = makeRecord("Bob", 6, 3, 0, "Birthday", -1, false).toLine();
+const QString AnnLine = QStringLiteral("Tomorrow, Tuesday 02/06/2026: Ann - Birthday");
+const QString BobLine = QStringLiteral("in 2 days, Wednesday 03/06/2026: Bob - Birthday");
+const QString CutShort = QStringLiteral("reminder_data.rem needs the editor's attention: it could not be read to its "
+                                        "end, and only the records before that point are reminded of.");
+
+struct ReadCase
+{
+    const char *what;
+    std::optional<QByteArray> bytes; // none: no file
+    bool missingOrEmpty;
+    CountStatus status;
+    QStringList lines;
+    QStringList notes;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+// Everything about the folder that reading could change: the names in it and, for each, the bytes, the
+// modification time and the permission bits.
+struct FolderState
+{
+    struct Entry
+    {
+        QString name;
+        QByteArray bytes;
+        QDateTime modified;
+        QFile::Permissions permissions;
+        bool operator==(const Entry &) const = default;
+    };
+    std::vector<Entry> entries;
+    bool operator==(const FolderState &) const = default;
+};
+
+FolderState stateOf(const QString &folder)
+{
+    FolderState state;
+    const QDir dir(folder);
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        state.entries.push_back({info.fileName(), info.isFile() ? readBytes(info.filePath()) : QByteArray(),
+                                 info.lastModified(), info.permissions()});
+    }
+    return state;
+}
+
+class ReadingTheFolder : public ::testing::TestWithParam<ReadCase>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(ReadingTheFolder, RemindsFromWhatItCouldReadAndChangesNothing)
+{
+    const ReadCase &c = GetParam();
+    const QString data = QDir(dir.path()).filePath(RecordStore::DataFileName);
+    if (c.bytes) {
+        writeBytes(data, *c.bytes);
+        // Guarded as the editor leaves it, and dated in the past, so that a rewrite shows in the time.
+        setWritable(data, false);
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+    }
+    const FolderState before = stateOf(dir.path());
+
+    const Reminders::FileRecords file = Reminders::readFolder(dir.path());
+    EXPECT_EQ(file.missingOrEmpty, c.missingOrEmpty);
+    EXPECT_EQ(file.status, c.status);
+    EXPECT_EQ(file.needsAttention(), c.status != CountStatus::Complete);
+    const Reminders::Report report = Reminders::reportFolder(dir.path(), Today, {}, British);
+    EXPECT_EQ(report.lines, c.lines);
+    EXPECT_EQ(report.notes, c.notes);
+
+    EXPECT_EQ(stateOf(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ReadingTheFolder,
+    ::testing::Values(
+        ReadCase {"no file: nothing is due", std::nullopt, true, CountStatus::Complete, {}, {}},
+        ReadCase {"an empty file: nothing is due", QByteArray(), true, CountStatus::Complete, {}, {}},
+        ReadCase {"a sound file", Ann + Bob, false, CountStatus::Complete, {AnnLine, BobLine}, {}},
+        ReadCase {
+            "a file that ends inside a record", Ann + Bob.left(20), false, CountStatus::Damaged, {AnnLine}, {CutShort}},
+        ReadCase {"a file with an unreadable remainder",
+                  Ann + "\"Bad\",abc,1,0,\"Birthday\",-1,#TRUE#\r\n" + Bob,
+                  false,
+                  CountStatus::StoppedEarly,
+                  {AnnLine},
+                  {CutShort}}));
+
+TEST(ReadingTooMany, RemindsFromTheFirstRecordsTheEditorHandles)
+{
+    QTemporaryDir dir;
+    const QByteArray filler = makeRecord("Filler", 1, 1, 0, "Birthday", -1, false).toLine();
+    writeBytes(QDir(dir.path()).filePath(RecordStore::DataFileName),
+               filler.repeated(RecordStore::MaxRecords - 1) + Ann + Bob);
+    const Reminders::FileRecords file = Reminders::readFolder(dir.path());
+    EXPECT_EQ(file.status, CountStatus::TooMany);
+    EXPECT_EQ(file.records.count(), RecordStore::MaxRecords);
+    const Reminders::Report report = Reminders::report(file, Today, {}, British);
+    EXPECT_EQ(report.lines, QStringList {AnnLine});
+    EXPECT_EQ(report.notes,
+              QStringList {"reminder_data.rem needs the editor's attention: it holds more than 32767 "
+                           "records, and only the first 32767 are reminded of."});
+}
+
+TEST(ReadingUnreadable, ThrowsWhenTheFileExistsButCannotBeRead)
+{
+    QTemporaryDir dir;
+    // A folder of the data file's name cannot be read as a file, whatever the rights of the user running this.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(RecordStore::DataFileName));
+    const FolderState before = stateOf(dir.path());
+    EXPECT_THROW(Reminders::readFolder(dir.path()), StoreError);
+    EXPECT_EQ(stateOf(dir.path()), before);
+}
+
+} // namespace
