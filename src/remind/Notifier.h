@@ -1,0 +1,13 @@
+#pragma once
+
+#include "remind/Reminders.h"
+
+// Where a report goes besides standard output: a desktop notification, or a double in tests.
+class Notifier
+{
+public:
+    virtual ~Notifier() = default;
+    // False when nobody took it: no desktop session, no notification service, or the service failed. The
+    // caller has printed the report already, so false is no error.
+    virtual bool notify(const Reminders::Report &report) = 0;
+};

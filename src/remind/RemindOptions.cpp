@@ -1,0 +1,97 @@
+#include "remind/RemindOptions.h"
+
+#include "remind/Reminders.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption days {QStringLiteral("days"),
+                             QStringLiteral("List every record from today through <N> days ahead (0 to %1, 0 is "
+                                            "today only), whatever its lead; prints only.")
+                                 .arg(Reminders::MaxDays),
+                             QStringLiteral("N")};
+    QCommandLineOption date {QStringLiteral("date"), QStringLiteral("Act as if today were <date>; prints only."),
+                             QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption noNotify {QStringLiteral("no-notify"), QStringLiteral("Print only: no desktop notification.")};
+    QCommandLineOption stay {QStringLiteral("stay"),
+                             QStringLiteral("Keep running without a window and remind again whenever the date "
+                                            "changes; one at a time per user and program folder.")};
+    QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption version {QStringLiteral("version"), QStringLiteral("Show the program's version.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Reminds of the birthdays and events due in the data file of the program's own folder: "
+                           "prints them, one a line, and shows them in a desktop notification when a desktop "
+                           "session is there.\n"
+                           "Exit status: 0 done (also when nothing is due or there is no desktop session), 1 the "
+                           "data file cannot be read, 2 a bad option or value, 3 a staying reminder already runs "
+                           "for this folder."));
+        parser.addOptions({days, date, noNotify, stay, help, version});
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    }
+};
+
+const QString Program = QStringLiteral("almanook_remind");
+
+} // namespace
+
+ParsedRemindOptions RemindOptions::parse(const QStringList &arguments)
+{
+    Parser p;
+    auto refuse = [](const QString &why) {
+        return ParsedRemindOptions {std::nullopt, QStringLiteral("%1: %2").arg(Program, why)};
+    };
+    if (!p.parser.parse(arguments))
+        return refuse(p.parser.errorText());
+    if (!p.parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument \"%1\"").arg(p.parser.positionalArguments().first()));
+    // A value given twice would leave the user guessing which one counts.
+    for (const QCommandLineOption *option : {&p.days, &p.date}) {
+        if (p.parser.values(*option).size() > 1)
+            return refuse(QStringLiteral("--%1 is given more than once").arg(option->names().first()));
+    }
+
+    RemindOptions options;
+    options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
+    options.stay = p.parser.isSet(p.stay);
+    options.notify = !p.parser.isSet(p.noNotify);
+
+    if (p.parser.isSet(p.days)) {
+        const QString text = p.parser.value(p.days);
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+        const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
+        if (n < 0 || n > Reminders::MaxDays)
+            return refuse(QStringLiteral("--days takes a whole number from 0 to %1, not \"%2\"")
+                              .arg(Reminders::MaxDays)
+                              .arg(text));
+        options.days = n;
+    }
+    if (p.parser.isSet(p.date)) {
+        const QString text = p.parser.value(p.date);
+        static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+        const QDate date = form.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!date.isValid())
+            return refuse(QStringLiteral("--date takes a date that exists, written YYYY-MM-DD, not \"%1\"").arg(text));
+        options.date = date;
+    }
+    if (options.stay && (options.days || options.date))
+        return refuse(QStringLiteral("--stay reminds each new day of the real calendar: it takes neither --days nor "
+                                     "--date"));
+    if (options.days || options.date)
+        options.notify = false;
+    return {options, {}};
+}
+
+QString RemindOptions::helpText()
+{
+    Parser p;
+    return p.parser.helpText();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line asks of almanook_remind. `--days` and `--date` print only; `--stay` keeps reminding
+// each new day and takes neither of them (a fixed date never changes, and a list of N days is not a reminder).
+struct RemindOptions
+{
+    std::optional<int> days; // --days N: every record within N days, whatever its lead
+    std::optional<QDate> date; // --date YYYY-MM-DD: as if today were that date
+    bool notify = true; // false with --no-notify, --days or --date
+    bool stay = false;
+    bool help = false;
+    bool version = false;
+
+    // `arguments` includes the program's name first, as QCoreApplication::arguments() gives it.
+    static struct ParsedRemindOptions parse(const QStringList &arguments);
+    static QString helpText();
+};
+
+struct ParsedRemindOptions
+{
+    std::optional<RemindOptions> options;
+    QString error; // one sentence for standard error when `options` is empty
+};

@@ -1,0 +1,113 @@
+#include "remind/RemindProgram.h"
+
+#include "remind/DesktopNotifier.h"
+#include "remind/RemindOptions.h"
+#include "remind/StayLock.h"
+#include "remind/StayingReminder.h"
+#include "store/StoreError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <optional>
+
+namespace RemindProgram {
+
+namespace {
+const QString Name = QStringLiteral("almanook_remind");
+} // namespace
+
+Reminding::Reminding(QString folder, QLocale locale, QTextStream &out, QTextStream &err, Notifier *notifier)
+    : m_folder(std::move(folder))
+    , m_locale(std::move(locale))
+    , m_out(out)
+    , m_err(err)
+    , m_notifier(notifier)
+{
+}
+
+Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
+{
+    Reminders::Report report;
+    try {
+        report = Reminders::reportFolder(m_folder, today, window, m_locale);
+    } catch (const StoreError &error) {
+        m_err << Name << ": " << error.message() << Qt::endl;
+        if (m_notifyUnreadable && m_notifier) {
+            Reminders::Report unreadable;
+            unreadable.notes << error.message();
+            m_notifier->notify(unreadable);
+        }
+        return Result::Unreadable;
+    }
+    if (report.isEmpty())
+        return Result::NothingToSay;
+    // Printed first: a notification service that hangs keeps nothing from the terminal.
+    for (const QString &line : std::as_const(report.lines))
+        m_out << line << '\n';
+    for (const QString &note : std::as_const(report.notes))
+        m_out << note << '\n';
+    m_out.flush();
+    if (m_notifier)
+        m_notifier->notify(report);
+    return Result::Reminded;
+}
+
+namespace {
+
+int stay(const RemindOptions &options, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    StayLock lock(folder);
+    switch (lock.claim()) {
+    case StayLock::Result::Claimed:
+        break;
+    case StayLock::Result::HeldElsewhere:
+        err << Name << ": a staying reminder already runs for " << QDir::toNativeSeparators(folder) << Qt::endl;
+        return AlreadyStaying;
+    case StayLock::Result::Unavailable:
+        // Better two reminders than none.
+        err << Name << ": cannot make " << QDir::toNativeSeparators(lock.path())
+            << ", so a second staying reminder would not be refused" << Qt::endl;
+        break;
+    }
+    std::optional<DesktopNotifier> notifier;
+    if (options.notify)
+        notifier.emplace();
+    Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
+    reminding.setNotifyUnreadable(true);
+    SystemClock clock;
+    StayingReminder staying(clock, [&reminding](QDate today) { reminding.remind(today); });
+    staying.watchSleep(QDBusConnection::systemBus());
+    staying.start();
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int run(const QStringList &arguments, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    const ParsedRemindOptions parsed = RemindOptions::parse(arguments);
+    if (!parsed.options) {
+        err << parsed.error << '\n' << "Try \"" << Name << " --help\"." << Qt::endl;
+        return BadUsage;
+    }
+    const RemindOptions &options = *parsed.options;
+    if (options.help) {
+        out << RemindOptions::helpText() << Qt::flush;
+        return Done;
+    }
+    if (options.version) {
+        out << Name << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
+        return Done;
+    }
+    if (options.stay)
+        return stay(options, folder, out, err);
+
+    std::optional<DesktopNotifier> notifier;
+    if (options.notify)
+        notifier.emplace();
+    Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
+    const auto result = reminding.remind(options.date.value_or(QDate::currentDate()), options.days);
+    return result == Reminding::Result::Unreadable ? FileUnreadable : Done;
+}
+
+} // namespace RemindProgram

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "remind/Notifier.h"
+#include "remind/Reminders.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// almanook_remind's work between its command line and Reminders: what a run prints, what it notifies and the
+// exit status it ends with.
+namespace RemindProgram {
+
+enum ExitStatus : int {
+    Done = 0, // also when nothing is due, and when there is no desktop session to notify
+    FileUnreadable = 1, // the data file exists but cannot be read at all
+    BadUsage = 2, // an unknown option, a bad value, or options that do not go together
+    AlreadyStaying = 3, // --stay while another staying reminder of the same folder runs
+};
+
+// One reminding: reads the folder's data file afresh, prints the lines and notes, and hands them to the
+// notifier, if any. Nothing due and nothing to note: no output and no notification.
+class Reminding
+{
+public:
+    Reminding(QString folder, QLocale locale, QTextStream &out, QTextStream &err, Notifier *notifier);
+
+    enum class Result { Reminded, NothingToSay, Unreadable };
+    Result remind(QDate today, Reminders::Window window = {});
+
+    // A staying reminder's standard error is seen by nobody: it also says an unreadable file in a notification.
+    void setNotifyUnreadable(bool notify) { m_notifyUnreadable = notify; }
+
+private:
+    QString m_folder;
+    QLocale m_locale;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    Notifier *m_notifier;
+    bool m_notifyUnreadable = false;
+};
+
+// The whole program for `arguments` (the program's name first) over the data file of `folder`. With --stay it
+// runs the application's event loop and returns only when that ends.
+int run(const QStringList &arguments, const QString &folder, QTextStream &out, QTextStream &err);
+
+} // namespace RemindProgram

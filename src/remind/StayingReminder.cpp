@@ -1,0 +1,42 @@
+#include "remind/StayingReminder.h"
+
+StayingReminder::StayingReminder(const Clock &clock, std::function<void(QDate today)> remind,
+                                 std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_remind(std::move(remind))
+{
+    m_timer.setInterval(interval);
+    connect(&m_timer, &QTimer::timeout, this, &StayingReminder::check);
+}
+
+bool StayingReminder::watchSleep(QDBusConnection systemBus)
+{
+    if (!systemBus.isConnected())
+        return false;
+    return systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                             SLOT(prepareForSleep(bool)));
+}
+
+void StayingReminder::start()
+{
+    m_reminded = m_clock.today();
+    m_remind(m_reminded);
+    m_timer.start();
+}
+
+void StayingReminder::check()
+{
+    const QDate today = m_clock.today();
+    if (today == m_reminded)
+        return;
+    m_reminded = today;
+    m_remind(today);
+}
+
+void StayingReminder::prepareForSleep(bool sleeping)
+{
+    if (!sleeping)
+        check();
+}

@@ -1,0 +1,409 @@
+#include "../store/StoreTestSupport.h"
+#include "PrivateBus.h"
+#include "remind/DesktopNotifier.h"
+#include "remind/RemindProgram.h"
+#include "remind/StayingReminder.h"
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString RemindProgramFile = QStringLiteral(ALMANOOK_REMIND);
+
+ReminderRecord recordOn(const char *name, QDate date, bool twoWeeks = false)
+{
+    return makeRecord(name, date.month(), date.day(), 0, "Birthday", -1, twoWeeks);
+}
+
+// A program folder of the test's own: a copy of the real almanook_remind beside its data file, as installed.
+class ProgramFolder
+{
+public:
+    ProgramFolder()
+    {
+        const QString program = dir.filePath(QStringLiteral("almanook_remind"));
+        if (QFile::copy(RemindProgramFile, program))
+            QFile::setPermissions(program, QFile::permissions(RemindProgramFile));
+    }
+    QString path() const { return dir.path(); }
+    QString program() const { return dir.filePath(QStringLiteral("almanook_remind")); }
+    QString dataFile() const { return dir.filePath(RecordStore::DataFileName); }
+    void writeRecords(std::initializer_list<ReminderRecord> records) const { writeBytes(dataFile(), linesOf(records)); }
+
+private:
+    QTemporaryDir dir;
+};
+
+struct ProgramRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+// Both buses the program might look for are the test's own (or nowhere at all).
+QProcessEnvironment environmentWith(const QString &busAddress)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+void start(QProcess &process, const ProgramFolder &folder, const QStringList &arguments, const QString &busAddress)
+{
+    process.setProcessEnvironment(environmentWith(busAddress));
+    process.start(folder.program(), arguments);
+}
+
+ProgramRun finish(QProcess &process, int timeoutMs = 30000)
+{
+    ProgramRun run;
+    run.finished = process.waitForFinished(timeoutMs);
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+ProgramRun runProgram(const ProgramFolder &folder, const QStringList &arguments, const QString &busAddress)
+{
+    QProcess process;
+    start(process, folder, arguments, busAddress);
+    return finish(process);
+}
+
+QString noBusAt(const QTemporaryDir &dir)
+{
+    return QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"));
+}
+
+class RemindDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        ASSERT_TRUE(QFile::exists(folder.program()));
+    }
+
+    // Due relative to the real today, as the program sees it: lead one week, lead two weeks, and one outside both.
+    void writeSample() const
+    {
+        folder.writeRecords({recordOn("Anna Smith", today.addDays(1)), recordOn("Ben Jones", today.addDays(10), true),
+                             recordOn("Carl Far", today.addDays(20), true)});
+    }
+
+    PrivateBus bus;
+    ProgramFolder folder;
+    QTemporaryDir scratch;
+    const QDate today = QDate::currentDate();
+};
+
+TEST_F(RemindDesktop, DueRecordsGoIntoOneNotificationThatSaysWhatIsPrinted)
+{
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    writeSample();
+
+    const ProgramRun run = runProgram(folder, {}, bus.address());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    const QStringList lines = run.lines();
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("Anna Smith")));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("Ben Jones")));
+
+    const QList<NotifyCall> calls = service.calls();
+    ASSERT_EQ(calls.size(), 1);
+    const NotifyCall &call = calls[0];
+    EXPECT_EQ(call.appName, QStringLiteral("Almanook"));
+    EXPECT_EQ(call.replacesId, 0u);
+    EXPECT_EQ(call.appIcon, QStringLiteral("almanook-editor"));
+    EXPECT_EQ(call.summary, QStringLiteral("Almanook: 2 reminders"));
+    EXPECT_EQ(call.body, lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(call.actions.isEmpty());
+    EXPECT_EQ(call.expireTimeout, -1);
+}
+
+TEST_F(RemindDesktop, AServiceThatReadsMarkupGetsTheNamesEscaped)
+{
+    NotificationService service(bus, {QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_TRUE(service.registered());
+    folder.writeRecords({recordOn("Tom & Jerry <3", today)});
+
+    const ProgramRun run = runProgram(folder, {}, bus.address());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(QLatin1String("Tom & Jerry <3"))) << run.out.toStdString();
+    ASSERT_EQ(service.calls().size(), 1);
+    const QString body = service.calls()[0].body;
+    EXPECT_TRUE(body.contains(QLatin1String("Tom &amp; Jerry &lt;3"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QLatin1String("Jerry <3"))) << body.toStdString();
+}
+
+TEST_F(RemindDesktop, NothingDueNoOutputAndNoNotification)
+{
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    // No data file at all, then one whose records are all further ahead than their leads.
+    for (bool withFile : {false, true}) {
+        if (withFile)
+            folder.writeRecords({recordOn("Ben Jones", today.addDays(8)), recordOn("Carl Far", today.addDays(15), true),
+                                 recordOn("Dora Past", today.addDays(-1), true)});
+        const ProgramRun run = runProgram(folder, {}, bus.address());
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, QString()) << "with file: " << withFile;
+        EXPECT_EQ(run.err, QString()) << "with file: " << withFile;
+    }
+    EXPECT_EQ(service.calls().size(), 0);
+}
+
+// Runs that print and never notify, whatever is on the bus.
+enum class BusState { FakeService, NoService, NoBus };
+struct PrintOnly
+{
+    const char *name;
+    QStringList arguments;
+    BusState bus;
+    bool listsTheFarRecord; // --days 30 lists every record within 30 days, whatever its lead
+};
+
+class RemindPrintOnly
+    : public RemindDesktop
+    , public ::testing::WithParamInterface<PrintOnly>
+{
+};
+
+TEST_P(RemindPrintOnly, PrintsWithExitStatusZeroAndNoNotification)
+{
+    const PrintOnly &row = GetParam();
+    std::optional<NotificationService> service;
+    if (row.bus == BusState::FakeService) {
+        service.emplace(bus);
+        ASSERT_TRUE(service->registered());
+    }
+    writeSample();
+    QStringList arguments = row.arguments;
+    arguments.replaceInStrings(QStringLiteral("TODAY"), today.toString(Qt::ISODate));
+
+    const ProgramRun run = runProgram(folder, arguments, row.bus == BusState::NoBus ? noBusAt(scratch) : bus.address());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_TRUE(run.out.contains(QLatin1String("Anna Smith"))) << run.out.toStdString();
+    EXPECT_EQ(run.out.contains(QLatin1String("Carl Far")), row.listsTheFarRecord) << run.out.toStdString();
+    if (service) {
+        EXPECT_EQ(service->calls().size(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemindPrintOnly,
+                         ::testing::Values(PrintOnly {"NoServiceOnTheBus", {}, BusState::NoService, false},
+                                           PrintOnly {"NoBusAtAll", {}, BusState::NoBus, false},
+                                           PrintOnly {"NoNotify", {"--no-notify"}, BusState::FakeService, false},
+                                           PrintOnly {"Days", {"--days", "30"}, BusState::FakeService, true},
+                                           PrintOnly {"Date", {"--date", "TODAY"}, BusState::FakeService, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Runs that end before reminding: the help, the version, and what the program refuses.
+struct EarlyEnd
+{
+    const char *name;
+    QStringList arguments;
+    bool dataFileIsAFolder;
+    int exitStatus;
+    const char *out; // a part of standard output, or nothing when there must be none
+    const char *err; // the same for standard error
+};
+
+class RemindEarlyEnd
+    : public RemindDesktop
+    , public ::testing::WithParamInterface<EarlyEnd>
+{
+};
+
+TEST_P(RemindEarlyEnd, EndsWithItsStatusAndNoNotification)
+{
+    const EarlyEnd &row = GetParam();
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    if (row.dataFileIsAFolder)
+        ASSERT_TRUE(QDir().mkdir(folder.dataFile()));
+    else
+        writeSample();
+
+    const ProgramRun run = runProgram(folder, row.arguments, bus.address());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, row.exitStatus);
+    for (const auto &[text, expected] : {std::pair {run.out, row.out}, std::pair {run.err, row.err}}) {
+        if (*expected) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, QString());
+        }
+    }
+    EXPECT_EQ(service.calls().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemindEarlyEnd,
+    ::testing::Values(EarlyEnd {"Help", {"--help"}, false, 0, "--days <N>", ""},
+                      EarlyEnd {"Version", {"--version"}, false, 0, "almanook_remind 0.", ""},
+                      EarlyEnd {"UnknownOption", {"--soon"}, false, 2, "", "soon"},
+                      EarlyEnd {"DaysOutOfRange", {"--days", "367"}, false, 2, "", "--days"},
+                      EarlyEnd {"ImpossibleDate", {"--date", "2027-02-29"}, false, 2, "", "2027-02-29"},
+                      EarlyEnd {"StayWithDays", {"--stay", "--days", "3"}, false, 2, "", "--stay"},
+                      EarlyEnd {"UnreadableDataFile", {}, true, 1, "", "reminder_data.rem"},
+                      EarlyEnd {"UnreadableDataFileWithDays", {"--days", "3"}, true, 1, "", "reminder_data.rem"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RemindDesktop, OneStayingReminderPerFolderAndAKilledOneIsTakenOver)
+{
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    writeSample();
+
+    QProcess first;
+    start(first, folder, {QStringLiteral("--stay")}, bus.address());
+    ASSERT_TRUE(service.waitForCalls(1)) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(service.calls()[0].summary, QStringLiteral("Almanook: 2 reminders"));
+
+    const ProgramRun second = runProgram(folder, {QStringLiteral("--stay")}, bus.address());
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 3);
+    EXPECT_TRUE(second.err.contains(QLatin1String("already runs"))) << second.err.toStdString();
+    EXPECT_EQ(second.out, QString());
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(service.calls().size(), 1);
+
+    // A folder of its own is another installation: its staying reminder runs beside.
+    ProgramFolder other;
+    other.writeRecords({recordOn("Anna Smith", today)});
+    QProcess beside;
+    start(beside, other, {QStringLiteral("--stay")}, bus.address());
+    EXPECT_TRUE(service.waitForCalls(2)) << beside.readAllStandardError().toStdString();
+    beside.kill();
+    beside.waitForFinished();
+
+    // Killed, its lock stays behind, and the next staying reminder takes it over.
+    first.kill();
+    first.waitForFinished();
+    QProcess third;
+    start(third, folder, {QStringLiteral("--stay")}, bus.address());
+    EXPECT_TRUE(service.waitForCalls(3)) << third.readAllStandardError().toStdString();
+    third.kill();
+    third.waitForFinished();
+}
+
+class TestClock : public Clock
+{
+public:
+    QDate today() const override { return date; }
+    QDate date;
+};
+
+// The staying reminder in this process, on the test's clock: the real reading, due rule and notifier.
+class StayingInProcess : public RemindDesktop
+{
+protected:
+    void SetUp() override
+    {
+        RemindDesktop::SetUp();
+        ASSERT_TRUE(service.registered());
+    }
+
+    std::unique_ptr<StayingReminder> stayingReminder(std::chrono::milliseconds interval)
+    {
+        auto staying = std::make_unique<StayingReminder>(
+            clock, [this](QDate today) { reminding.remind(today); }, interval);
+        return staying;
+    }
+
+    NotificationService service {bus};
+    DesktopNotifier notifier {bus.connect(QStringLiteral("reminder-under-test"))};
+    QString out;
+    QString err;
+    QTextStream outStream {&out};
+    QTextStream errStream {&err};
+    RemindProgram::Reminding reminding {folder.path(), QLocale(QLocale::English, QLocale::UnitedKingdom), outStream,
+                                        errStream, &notifier};
+    TestClock clock;
+};
+
+TEST_F(StayingInProcess, NotifiesAgainWhenTheDateChangesAndOnlyThen)
+{
+    clock.date = QDate(2027, 3, 1);
+    folder.writeRecords({recordOn("Anna Smith", QDate(2027, 3, 3))});
+    auto staying = stayingReminder(std::chrono::milliseconds(20));
+    staying->start();
+    ASSERT_TRUE(service.waitForCalls(1));
+    EXPECT_TRUE(service.calls()[0].body.contains(QLatin1String("Anna Smith")));
+
+    // Checked many times on the same date: no second notification, even though the file changed meanwhile.
+    folder.writeRecords({recordOn("Carl New", QDate(2027, 3, 2)), recordOn("Anna Smith", QDate(2027, 3, 3))});
+    NotificationService::runEventsFor(400);
+    EXPECT_EQ(service.calls().size(), 1);
+
+    // The next day it reads the file afresh and replaces yesterday's notification.
+    clock.date = QDate(2027, 3, 2);
+    ASSERT_TRUE(service.waitForCalls(2));
+    const NotifyCall second = service.calls()[1];
+    EXPECT_EQ(second.replacesId, 1u);
+    EXPECT_EQ(second.summary, QStringLiteral("Almanook: 2 reminders"));
+    EXPECT_TRUE(second.body.contains(QLatin1String("Carl New")));
+    EXPECT_TRUE(second.body.contains(QLatin1String("Anna Smith")));
+    EXPECT_NE(second.body, service.calls()[0].body);
+
+    NotificationService::runEventsFor(200);
+    EXPECT_EQ(service.calls().size(), 2);
+    EXPECT_EQ(out.count(QLatin1String("Anna Smith")), 2) << out.toStdString();
+    EXPECT_EQ(err, QString());
+}
+
+TEST_F(StayingInProcess, WakingFromSleepLooksAtTheDateAtOnce)
+{
+    clock.date = QDate(2026, 12, 31);
+    folder.writeRecords({recordOn("Anna Smith", QDate(2027, 1, 1))});
+    // logind's signal on the test's own bus, from a connection that owns logind's name.
+    QDBusConnection login = bus.connect(QStringLiteral("fake-login1"));
+    ASSERT_TRUE(login.registerService(QStringLiteral("org.freedesktop.login1")));
+    auto sleepSignal = [&login](bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        return login.send(signal);
+    };
+    // A check interval far longer than the test: only the wake can bring the second notification.
+    auto staying = stayingReminder(std::chrono::hours(1));
+    ASSERT_TRUE(staying->watchSleep(bus.connect(QStringLiteral("fake-system-bus"))));
+    staying->start();
+    ASSERT_TRUE(service.waitForCalls(1)) << out.toStdString() << err.toStdString();
+
+    clock.date = QDate(2027, 1, 1);
+    ASSERT_TRUE(sleepSignal(true));
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(service.calls().size(), 1);
+    ASSERT_TRUE(sleepSignal(false));
+    ASSERT_TRUE(service.waitForCalls(2));
+    EXPECT_TRUE(service.calls()[1].body.contains(QLatin1String("Anna Smith")));
+    EXPECT_NE(service.calls()[1].body, service.calls()[0].body); // "Tomorrow", then "Today"
+
+    // Woken again on the same date: nothing new.
+    ASSERT_TRUE(sleepSignal(false));
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(service.calls().size(), 2);
+}
+
+} // namespace
