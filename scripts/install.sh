@@ -10,10 +10,13 @@ data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 case "$data_home" in /*) ;; *) data_home=$PWD/$data_home ;; esac
 dest=$data_home/almanook
 applications=$data_home/applications
+config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+case "$config_home" in /*) ;; *) config_home=$PWD/$config_home ;; esac
+autostart=$config_home/autostart
 icons=$data_home/icons/hicolor
 
 # The program files; the records beside them are the user's and stay untouched.
-programs=(almanook_editor)
+programs=(almanook_editor almanook_remind)
 files=("${programs[@]}" almanook_help.html)
 # Icon name = .desktop file's name, one entry and one set of icons a program.
 icon_sizes=(16 32 48 64 128 256)
@@ -74,6 +77,29 @@ write_entry() { # file-name program name comment categories
     mv -f "$applications/.$1.new" "$file"
 }
 
+# The staying reminder, started at login. A user who turned it off (Hidden=true, or the switch GNOME's settings
+# write) keeps it off through a new install.
+write_autostart() {
+    local file=$autostart/almanook-remind.desktop off=()
+    if [ -f "$file" ]; then
+        mapfile -t off < <(grep -E '^(Hidden=true|X-GNOME-Autostart-enabled=false)[[:space:]]*$' "$file" || true)
+    fi
+    mkdir -p "$autostart"
+    {
+        echo "[Desktop Entry]"
+        echo "Type=Application"
+        echo "Name=Almanook Reminder"
+        echo "Comment=Reminds of the birthdays and events in Almanook's records, at login and each new day"
+        echo "Icon=almanook-editor"
+        echo "Exec=$(exec_argument "$dest/almanook_remind") --stay"
+        echo "TryExec=$(entry_string "$dest/almanook_remind")"
+        echo "Terminal=false"
+        echo "NoDisplay=true"
+        for line in "${off[@]}"; do echo "$line"; done
+    } >"$autostart/.almanook-remind.desktop.new"
+    mv -f "$autostart/.almanook-remind.desktop.new" "$file"
+}
+
 install_icons() { # icon-name
     local size
     for size in "${icon_sizes[@]}"; do
@@ -92,3 +118,4 @@ done
 write_entry almanook-editor.desktop almanook_editor "Almanook Editor" \
     "Add, edit, delete and list birthdays and special events" "Office;Calendar;"
 install_icons almanook-editor
+write_autostart

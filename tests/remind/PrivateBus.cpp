@@ -72,11 +72,11 @@ uint FakeNotifications::Notify(const QString &app_name, uint replaces_id, const 
     return replaces_id != 0 ? replaces_id : uint(m_calls.size());
 }
 
-QString FakeNotifications::GetServerInformation(QString &vendor, QString &version, QString &spec_version) const
+QString FakeNotifications::GetServerInformation(QString &vendor, QString &version, QString &protocol_version) const
 {
     vendor = QStringLiteral("Almanook tests");
     version = QStringLiteral("1");
-    spec_version = QStringLiteral("1.2");
+    protocol_version = QStringLiteral("1.2");
     return QStringLiteral("fake");
 }
 

@@ -60,7 +60,7 @@ public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expire_timeout);
     QStringList GetCapabilities() const { return m_capabilities; }
-    QString GetServerInformation(QString &vendor, QString &version, QString &spec_version) const;
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocol_version) const;
     void CloseNotification(uint) { }
 
 private:

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The reminder's autostart entry as the install script writes it: valid for desktop-file-validate, its command the
+# installed reminder with --stay, which then reminds from the data file of its own folder; a user who turned the
+# entry off keeps it off through the next install. The install script gets a build folder with the real reminder
+# and stand-ins for the editor's files. Nothing reaches the user's own buses or folders.
+# Usage: autostart_test.sh INSTALL_SCRIPT ALMANOOK_REMIND
+set -euo pipefail
+install=$1 remind=$2
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+build=$work/build
+mkdir -p "$build"
+cp "$remind" "$build/almanook_remind"
+printf '#!/bin/sh\n' >"$build/almanook_editor"
+chmod +x "$build/almanook_editor"
+: >"$build/almanook_help.html"
+for size in 16 32 48 64 128 256; do
+    mkdir -p "$build/icons/hicolor/${size}x$size/apps"
+    : >"$build/icons/hicolor/${size}x$size/apps/almanook-editor.png"
+done
+
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+entry=$XDG_CONFIG_HOME/autostart/almanook-remind.desktop
+key_of() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$1=//p" "$entry"; }
+
+for data in "$work/data" "$work/odd's \$ \"name\\ 100%"; do
+    XDG_DATA_HOME=$data bash "$install" "$build"
+    [ -f "$entry" ] || fail "no autostart entry"
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+    [ -z "$report" ] || fail "desktop-file-validate: $report"
+    [ "$(key_of Type)" = Application ] || fail "Type is not Application"
+    [ "$(key_of NoDisplay)" = true ] || fail "the entry shows in the menu"
+    [ -z "$(key_of Hidden)" ] || fail "a fresh entry is turned off"
+    [ -x "$data/almanook/almanook_remind" ] || fail "the reminder is not installed in $data/almanook"
+done
+# A plain folder needs no quoting: the command is the installed reminder and --stay.
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+dest=$work/data/almanook
+[ "$(key_of Exec)" = "$dest/almanook_remind --stay" ] || fail "Exec is $(key_of Exec)"
+
+# Run as the session runs it, it reminds from its folder's data file (no bus: it prints) and stays.
+printf '"Anna Smith                    ",%s,0,"Birthday                 ",-1,0\r\n' "$(date +%-m,%-d)" \
+    >"$dest/reminder_data.rem"
+read -ra command <<<"$(key_of Exec)"
+"${command[@]}" >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do
+    grep -q "Anna Smith" "$work/out" && break
+    sleep 0.05
+done
+grep -q "Anna Smith" "$work/out" || fail "the started reminder printed: $(cat "$work/out" "$work/err")"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null || fail "the started reminder did not stay"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+# Turned off by hand or by the desktop's settings, it stays off through a new install.
+for off in "Hidden=true" "X-GNOME-Autostart-enabled=false"; do
+    sed -i '/^Hidden=/d; /^X-GNOME-Autostart-enabled=/d' "$entry"
+    echo "$off" >>"$entry"
+    XDG_DATA_HOME=$work/data bash "$install" "$build"
+    grep -qx "$off" "$entry" || fail "a new install turned the entry on again ($off)"
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+done
+echo "autostart entry valid, its command reminds and stays, turned off it stays off"
