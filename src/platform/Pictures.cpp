@@ -57,8 +57,9 @@ QIcon Pictures::programIcon()
     // Every window shows it: drawn once, and kept to the end (a picture must not outlive the application).
     static const QIcon *icon = [] {
         auto *drawn = new QIcon;
-        drawn->addPixmap(balloons(16));
-        drawn->addPixmap(balloons(32));
+        // Up to the sizes of a task switcher; the menu's larger ones come from the installed icon files.
+        for (const int size : {16, 32, 48, 64})
+            drawn->addPixmap(balloons(size));
         return drawn;
     }();
     return *icon;

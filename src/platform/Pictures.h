@@ -9,7 +9,7 @@
 class Pictures
 {
 public:
-    // Party balloons with streamers, at 16 and 32 pixels.
+    // Party balloons with streamers: the icon at 16, 32, 48 and 64 pixels, the picture at any size (drawn for it).
     static QIcon programIcon();
     static QPixmap balloons(int size);
     // The splash picture, 447 x 250 pixels.

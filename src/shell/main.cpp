@@ -8,6 +8,8 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("almanook_editor"));
+    // Where windows carry no icon of their own (Wayland), the desktop finds the menu entry's by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("almanook-editor"));
     QApplication::setStyle(new ProgramStyle);
     FontSubstitutes::install();
     SystemMessageBoxes messages;
