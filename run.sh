@@ -5,17 +5,12 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh
 # Only what is installed below: the tests and benchmarks are for ./test.sh.
-scripts/build.sh almanook_editor almanook_help
+scripts/build.sh almanook_editor almanook_help almanook_icons almanook_remind
 
 # The editor keeps its records beside itself, so it runs from a folder of its own that a rebuild or a clean
-# checkout leaves alone.
+# checkout leaves alone; the menu entry and the icons go where the desktop looks for them.
+scripts/install.sh build
 dest="${XDG_DATA_HOME:-$HOME/.local/share}/almanook"
-mkdir -p "$dest"
-for file in almanook_editor almanook_help.html; do
-    # Copied beside, then renamed: a running editor keeps its old program file until it ends.
-    cp "build/$file" "$dest/.$file.new"
-    mv -f "$dest/.$file.new" "$dest/$file"
-done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "The editor is installed in $dest, but there is no display to show it on."
