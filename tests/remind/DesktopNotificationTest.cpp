@@ -1,4 +1,5 @@
 #include "../store/StoreTestSupport.h"
+#include "ArgumentsPrinter.h"
 #include "PrivateBus.h"
 #include "remind/DesktopNotifier.h"
 #include "remind/RemindProgram.h"
@@ -179,6 +180,11 @@ struct PrintOnly
     bool listsTheFarRecord; // --days 30 lists every record within 30 days, whatever its lead
 };
 
+void PrintTo(const PrintOnly &row, std::ostream *out)
+{
+    printArguments(row.arguments, out);
+}
+
 class RemindPrintOnly
     : public RemindDesktop
     , public ::testing::WithParamInterface<PrintOnly>
@@ -226,6 +232,11 @@ struct EarlyEnd
     const char *out; // a part of standard output, or nothing when there must be none
     const char *err; // the same for standard error
 };
+
+void PrintTo(const EarlyEnd &row, std::ostream *out)
+{
+    printArguments(row.arguments, out);
+}
 
 class RemindEarlyEnd
     : public RemindDesktop

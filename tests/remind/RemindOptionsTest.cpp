@@ -1,5 +1,6 @@
 #include "remind/RemindOptions.h"
 #include "../support/QtPrinters.h"
+#include "ArgumentsPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ struct Accepted
     bool notify;
     bool stay;
 };
+
+void PrintTo(const Accepted &row, std::ostream *out)
+{
+    printArguments(row.arguments, out);
+}
 
 class AcceptedOptions : public ::testing::TestWithParam<Accepted>
 {
@@ -46,6 +52,11 @@ struct Refused
     QStringList arguments;
     const char *saying; // a part of the message that tells the user what was wrong
 };
+
+void PrintTo(const Refused &row, std::ostream *out)
+{
+    printArguments(row.arguments, out);
+}
 
 class RefusedOptions : public ::testing::TestWithParam<Refused>
 {
