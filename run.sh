@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the editor into your own program folder and starts it there.
+# Installs what is missing, builds, installs the editor and the reminder (with its autostart entry) into your own
+# program folder and starts the editor there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
