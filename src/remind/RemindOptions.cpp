@@ -15,24 +15,26 @@ struct Parser
                                             "today only), whatever its lead; prints only.")
                                  .arg(Reminders::MaxDays),
                              QStringLiteral("N")};
-    QCommandLineOption date {QStringLiteral("date"), QStringLiteral("Act as if today were <date>; prints only."),
+    QCommandLineOption date {QStringLiteral("date"), QStringLiteral("Act as if today were that date; prints only."),
                              QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption noNotify {QStringLiteral("no-notify"), QStringLiteral("Print only: no desktop notification.")};
-    QCommandLineOption stay {QStringLiteral("stay"),
-                             QStringLiteral("Keep running without a window and remind again whenever the date "
-                                            "changes; one at a time per user and program folder.")};
+    QCommandLineOption stay {
+        QStringLiteral("stay"),
+        QStringLiteral("Keep running without a window and remind again whenever the date "
+                       "changes; one at a time per user and program folder. Takes neither --days nor "
+                       "--date.")};
     QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version {QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     Parser()
     {
         parser.setApplicationDescription(
-            QStringLiteral("Reminds of the birthdays and events due in the data file of the program's own folder: "
-                           "prints them, one a line, and shows them in a desktop notification when a desktop "
-                           "session is there.\n"
-                           "Exit status: 0 done (also when nothing is due or there is no desktop session), 1 the "
-                           "data file cannot be read, 2 a bad option or value, 3 a staying reminder already runs "
-                           "for this folder."));
+            QStringLiteral("Reminds of the birthdays and events due in the data file of its own folder: prints\n"
+                           "them, one a line, and shows them in a desktop notification when a desktop session\n"
+                           "is there.\n\n"
+                           "Exit status: 0 done (also when nothing is due or there is no desktop session),\n"
+                           "1 the data file cannot be read, 2 a bad option or value, 3 a staying reminder\n"
+                           "already runs for this folder."));
         parser.addOptions({days, date, noNotify, stay, help, version});
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     }
