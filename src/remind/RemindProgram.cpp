@@ -3,7 +3,6 @@
 #include "remind/DesktopNotifier.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
-#include "remind/StayingReminder.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
@@ -27,15 +26,17 @@ Reminding::Reminding(QString folder, QLocale locale, QTextStream &out, QTextStre
 
 Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
 {
+    // Whatever waited is out of date now.
+    m_unsent.reset();
     Reminders::Report report;
     try {
         report = Reminders::reportFolder(m_folder, today, window, m_locale);
     } catch (const StoreError &error) {
         m_err << Name << ": " << error.message() << Qt::endl;
-        if (m_notifyUnreadable && m_notifier) {
+        if (m_staying) {
             Reminders::Report unreadable;
             unreadable.notes << error.message();
-            m_notifier->notify(unreadable);
+            notify(unreadable);
         }
         return Result::Unreadable;
     }
@@ -47,9 +48,31 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
     for (const QString &note : std::as_const(report.notes))
         m_out << note << '\n';
     m_out.flush();
-    if (m_notifier)
-        m_notifier->notify(report);
+    notify(report);
     return Result::Reminded;
+}
+
+void Reminding::notify(const Reminders::Report &report)
+{
+    if (m_notifier && !m_notifier->notify(report) && m_staying)
+        m_unsent = report;
+}
+
+void Reminding::notifyUnsent()
+{
+    if (m_unsent && m_notifier && m_notifier->notify(*m_unsent))
+        m_unsent.reset();
+}
+
+std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
+                                                 std::chrono::milliseconds interval)
+{
+    reminding.setStaying(true);
+    auto staying = std::make_unique<StayingReminder>(
+        clock, [&reminding](QDate today) { reminding.remind(today); }, interval);
+    QObject::connect(staying.get(), &StayingReminder::sameDate, staying.get(),
+                     [&reminding] { reminding.notifyUnsent(); });
+    return staying;
 }
 
 namespace {
@@ -73,11 +96,10 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     if (options.notify)
         notifier.emplace();
     Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
-    reminding.setNotifyUnreadable(true);
     SystemClock clock;
-    StayingReminder staying(clock, [&reminding](QDate today) { reminding.remind(today); });
-    staying.watchSleep(QDBusConnection::systemBus());
-    staying.start();
+    const auto staying = stayingReminder(clock, reminding);
+    staying->watchSleep(QDBusConnection::systemBus());
+    staying->start();
     return QCoreApplication::exec();
 }
 

@@ -2,12 +2,15 @@
 
 #include "remind/Notifier.h"
 #include "remind/Reminders.h"
+#include "remind/StayingReminder.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <memory>
+#include <optional>
 
 // almanook_remind's work between its command line and Reminders: what a run prints, what it notifies and the
 // exit status it ends with.
@@ -31,16 +34,26 @@ public:
     Result remind(QDate today, Reminders::Window window = {});
 
     // A staying reminder's standard error is seen by nobody: it also says an unreadable file in a notification.
-    void setNotifyUnreadable(bool notify) { m_notifyUnreadable = notify; }
+    // And it stays long enough to see a notification service start after it did (at login, say): what it could
+    // not notify waits for `notifyUnsent`, until the next reminding.
+    void setStaying(bool staying) { m_staying = staying; }
+    void notifyUnsent();
 
 private:
+    void notify(const Reminders::Report &report);
+
     QString m_folder;
     QLocale m_locale;
     QTextStream &m_out;
     QTextStream &m_err;
     Notifier *m_notifier;
-    bool m_notifyUnreadable = false;
+    bool m_staying = false;
+    std::optional<Reminders::Report> m_unsent;
 };
+
+// A staying reminder over `reminding`: each new date reminds, each look at the same date sends what waited.
+std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
+                                                 std::chrono::milliseconds interval = StayingReminder::DefaultInterval);
 
 // The whole program for `arguments` (the program's name first) over the data file of `folder`. With --stay it
 // runs the application's event loop and returns only when that ends.

@@ -29,8 +29,10 @@ void StayingReminder::start()
 void StayingReminder::check()
 {
     const QDate today = m_clock.today();
-    if (today == m_reminded)
+    if (today == m_reminded) {
+        emit sameDate();
         return;
+    }
     m_reminded = today;
     m_remind(today);
 }

@@ -38,6 +38,10 @@ public:
     // Reminds for today, then looks at the date each interval.
     void start();
 
+signals:
+    // A check found the date it reminded of: the time to try again what could not be done then.
+    void sameDate();
+
 public slots:
     // Reminds when the date is no longer the one last reminded of.
     void check();

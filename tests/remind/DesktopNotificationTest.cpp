@@ -331,17 +331,16 @@ protected:
     void SetUp() override
     {
         RemindDesktop::SetUp();
-        ASSERT_TRUE(service.registered());
+        service.emplace(bus);
+        ASSERT_TRUE(service->registered());
     }
 
     std::unique_ptr<StayingReminder> stayingReminder(std::chrono::milliseconds interval)
     {
-        auto staying = std::make_unique<StayingReminder>(
-            clock, [this](QDate today) { reminding.remind(today); }, interval);
-        return staying;
+        return RemindProgram::stayingReminder(clock, reminding, interval);
     }
 
-    NotificationService service {bus};
+    std::optional<NotificationService> service;
     DesktopNotifier notifier {bus.connect(QStringLiteral("reminder-under-test"))};
     QString out;
     QString err;
@@ -358,28 +357,47 @@ TEST_F(StayingInProcess, NotifiesAgainWhenTheDateChangesAndOnlyThen)
     folder.writeRecords({recordOn("Anna Smith", QDate(2027, 3, 3))});
     auto staying = stayingReminder(std::chrono::milliseconds(20));
     staying->start();
-    ASSERT_TRUE(service.waitForCalls(1));
-    EXPECT_TRUE(service.calls()[0].body.contains(QLatin1String("Anna Smith")));
+    ASSERT_TRUE(service->waitForCalls(1));
+    EXPECT_TRUE(service->calls()[0].body.contains(QLatin1String("Anna Smith")));
 
     // Checked many times on the same date: no second notification, even though the file changed meanwhile.
     folder.writeRecords({recordOn("Carl New", QDate(2027, 3, 2)), recordOn("Anna Smith", QDate(2027, 3, 3))});
     NotificationService::runEventsFor(400);
-    EXPECT_EQ(service.calls().size(), 1);
+    EXPECT_EQ(service->calls().size(), 1);
 
     // The next day it reads the file afresh and replaces yesterday's notification.
     clock.date = QDate(2027, 3, 2);
-    ASSERT_TRUE(service.waitForCalls(2));
-    const NotifyCall second = service.calls()[1];
+    ASSERT_TRUE(service->waitForCalls(2));
+    const NotifyCall second = service->calls()[1];
     EXPECT_EQ(second.replacesId, 1u);
     EXPECT_EQ(second.summary, QStringLiteral("Almanook: 2 reminders"));
     EXPECT_TRUE(second.body.contains(QLatin1String("Carl New")));
     EXPECT_TRUE(second.body.contains(QLatin1String("Anna Smith")));
-    EXPECT_NE(second.body, service.calls()[0].body);
+    EXPECT_NE(second.body, service->calls()[0].body);
 
     NotificationService::runEventsFor(200);
-    EXPECT_EQ(service.calls().size(), 2);
+    EXPECT_EQ(service->calls().size(), 2);
     EXPECT_EQ(out.count(QLatin1String("Anna Smith")), 2) << out.toStdString();
     EXPECT_EQ(err, QString());
+}
+
+TEST_F(StayingInProcess, AServiceThatStartsLaterGetsWhatWasNotShownOnce)
+{
+    service.reset();
+    clock.date = QDate(2027, 3, 1);
+    folder.writeRecords({recordOn("Anna Smith", QDate(2027, 3, 3))});
+    auto staying = stayingReminder(std::chrono::milliseconds(20));
+    staying->start();
+    NotificationService::runEventsFor(200);
+    EXPECT_EQ(out.count(QLatin1String("Anna Smith")), 1) << out.toStdString();
+
+    service.emplace(bus);
+    ASSERT_TRUE(service->registered());
+    ASSERT_TRUE(service->waitForCalls(1));
+    EXPECT_TRUE(service->calls()[0].body.contains(QLatin1String("Anna Smith")));
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(service->calls().size(), 1);
+    EXPECT_EQ(out.count(QLatin1String("Anna Smith")), 1) << out.toStdString();
 }
 
 TEST_F(StayingInProcess, WakingFromSleepLooksAtTheDateAtOnce)
@@ -400,21 +418,21 @@ TEST_F(StayingInProcess, WakingFromSleepLooksAtTheDateAtOnce)
     auto staying = stayingReminder(std::chrono::hours(1));
     ASSERT_TRUE(staying->watchSleep(bus.connect(QStringLiteral("fake-system-bus"))));
     staying->start();
-    ASSERT_TRUE(service.waitForCalls(1)) << out.toStdString() << err.toStdString();
+    ASSERT_TRUE(service->waitForCalls(1)) << out.toStdString() << err.toStdString();
 
     clock.date = QDate(2027, 1, 1);
     ASSERT_TRUE(sleepSignal(true));
     NotificationService::runEventsFor(300);
-    EXPECT_EQ(service.calls().size(), 1);
+    EXPECT_EQ(service->calls().size(), 1);
     ASSERT_TRUE(sleepSignal(false));
-    ASSERT_TRUE(service.waitForCalls(2));
-    EXPECT_TRUE(service.calls()[1].body.contains(QLatin1String("Anna Smith")));
-    EXPECT_NE(service.calls()[1].body, service.calls()[0].body); // "Tomorrow", then "Today"
+    ASSERT_TRUE(service->waitForCalls(2));
+    EXPECT_TRUE(service->calls()[1].body.contains(QLatin1String("Anna Smith")));
+    EXPECT_NE(service->calls()[1].body, service->calls()[0].body); // "Tomorrow", then "Today"
 
     // Woken again on the same date: nothing new.
     ASSERT_TRUE(sleepSignal(false));
     NotificationService::runEventsFor(300);
-    EXPECT_EQ(service.calls().size(), 2);
+    EXPECT_EQ(service->calls().size(), 2);
 }
 
 } // namespace
