@@ -36,4 +36,10 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             printf "target at 32767: the listing command at most 10 times the load (%s)\n", (listing <= 10 ? "met" : "NOT MET")
             printf "n = 32767: the printed listing to a PDF file takes %.0f ms\n", time["BM_PrintListingToPdf/32767"] / 1000
         }
+        if (load > 0 && time["BM_Remind/32767"] > 0) {
+            remind = time["BM_Remind/32767"] / load
+            fromFile = time["BM_RemindFromFile/32767"] / load
+            printf "n = 32767: Remind / LoadRecords = %5.2f   RemindFromFile / LoadRecords = %5.2f\n", remind, fromFile
+            printf "target at 32767: the reminder at most 2 times the load (%s)\n", (remind <= 2 ? "met" : "NOT MET")
+        }
     }'

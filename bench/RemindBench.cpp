@@ -1,0 +1,72 @@
+// Speed of the reminder against the store's load of the same number of records, measured in the same run: the
+// reminder reads the whole file at every start and every new day, so its own work should stay near the load's.
+#include "remind/Reminders.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace {
+
+// Spread over the whole year, both leads, a few one-time records: about one in twenty is due.
+RecordArray spreadRecords(int n)
+{
+    std::mt19937 random(1950);
+    RecordArray records;
+    for (int i = 0; i < n; ++i) {
+        ReminderRecord record;
+        record.setNameBytes("Person " + QByteArray::number(i));
+        record.Month = qint16(random() % 12 + 1);
+        record.Day = qint16(random() % 28 + 1);
+        record.Year = qint16(1900 + random() % 120);
+        record.setEventBytes("Birthday");
+        record.EveryYear = random() % 10 == 0 ? 0 : -1;
+        record.TwoWeeks = random() % 2;
+        records.append(record);
+    }
+    return records;
+}
+
+// Late December, so that the due records cross into the next year.
+const QDate Today(2026, 12, 24);
+const QLocale British(QLocale::English, QLocale::UnitedKingdom);
+
+// The due selection and the lines of what is due, over records already read.
+void BM_Remind(benchmark::State &state)
+{
+    const RecordArray records = spreadRecords(int(state.range(0)));
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        const Reminders::Selection selection = Reminders::selectDue(records, Today);
+        const QStringList texts = Reminders::dueLines(records, selection, British);
+        lines = texts.size();
+        benchmark::DoNotOptimize(texts);
+    }
+    // About 800 at 32767; none would leave the texts unmeasured.
+    if (state.range(0) > 1000 && lines == 0)
+        state.SkipWithError("nothing is due");
+}
+
+// The whole of a start without the desktop: the data file read, counted and loaded, then the lines and notes.
+void BM_RemindFromFile(benchmark::State &state)
+{
+    QTemporaryDir folder(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
+    QByteArray bytes;
+    for (const ReminderRecord &record : spreadRecords(int(state.range(0))))
+        record.appendLine(bytes);
+    QFile file(folder.filePath(RecordStore::DataFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        state.SkipWithError("the data file could not be written");
+    file.close();
+    for (auto _ : state) {
+        const Reminders::Report report = Reminders::reportFolder(folder.path(), Today, {}, British);
+        benchmark::DoNotOptimize(report);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Remind)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemindFromFile)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);
