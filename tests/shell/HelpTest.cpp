@@ -83,4 +83,21 @@ TEST(HelpFile, HasAnAnchorForEveryTopicAndTheContents)
         EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor.toStdString();
 }
 
+TEST(HelpFile, EveryLinkWithinItLeadsToATopic)
+{
+    QFile file(QStringLiteral(ALMANOOK_HELP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    // The topics without a number of their own (the reminder's among them) are reached through the contents only.
+    int links = 0;
+    for (const QRegularExpressionMatch &link :
+         QRegularExpression(QStringLiteral("href=\"#([^\"]+)\"")).globalMatch(html)) {
+        ++links;
+        EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(link.captured(1))))
+            << link.captured(1).toStdString();
+    }
+    EXPECT_GE(links, 10);
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"#reminding\"")));
+}
+
 } // namespace
