@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The real reminder copied beside a sample data file, as it is installed: what it prints for a given date,
+# compared line for line under a fixed locale; the folder exactly as it was afterwards (the data file's bytes,
+# time and permission bits, and no file added); a bad option or value refused with status 2 and a message on
+# standard error. No display and no session bus: nothing reaches the user's own desktop.
+# Usage: remind_program_test.sh ALMANOOK_REMIND
+set -euo pipefail
+remind=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+app=$work/app
+mkdir "$app"
+cp "$remind" "$app/almanook_remind"
+data=$app/reminder_data.rem
+
+# One record a line as the editor writes it (name and event blank-padded to 30 and 25, CR LF), in file order.
+record() { # name month day year event every_year two_weeks
+    printf '"%-30s",%s,%s,%s,"%-25s",%s,%s\r\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7"
+}
+{
+    record 'Anna Smith' 1 2 2000 'Birthday' -1 '#FALSE#'
+    record 'Gus Brown' 12 28 1980 'Anniversary' -1 '#FALSE#'
+    record 'Town fair' 12 29 0 'Bake sale' 0 '#FALSE#'
+    record 'Dan' 1 12 0 'Birthday' -1 '#TRUE#'           # 15 days ahead: beyond two weeks
+    record 'Cara' 1 10 1990 'Wedding' -1 '#TRUE#'
+    record 'Old fair' 1 2 2026 'Fair' 0 '#FALSE#'        # one time, this year's date has passed
+    record 'Next fair' 1 2 2027 'Fair' 0 '#FALSE#'       # one time, next year's date: due
+    record 'April' 4 31 0 'Birthday' -1 '#TRUE#'         # a date in no year
+    printf '"Jos\xe9",12,30,0,"Caf\xe9",-1,#FALSE#\r\n' # Windows-1252, written by another program
+    printf '"Cut short",1,1,'                          # the file ends inside a record
+} >"$data"
+chmod 444 "$data"
+touch -d '2020-01-02 03:04:05.123456789' "$data"
+cp -p "$data" "$work/data.copy"
+state() { (cd "$app" && ls -A --full-time && stat -c '%n %a %s %y' ./*); }
+before=$(state)
+
+# `expect NAME STATUS ARGS... <<< EXPECTED_STDOUT`: runs the reminder under a fixed locale and compares.
+expect() {
+    local name=$1 status=$2
+    shift 2
+    local expected got_status=0
+    expected=$(cat)
+    LC_ALL=C.UTF-8 "$app/almanook_remind" "$@" >"$work/out" 2>"$work/err" || got_status=$?
+    [ "$got_status" = "$status" ] || fail "$name: status $got_status, not $status; stderr: $(cat "$work/err")"
+    if ! diff <(printf '%s\n' "$expected" | sed '/^$/d') "$work/out" >"$work/diff"; then
+        fail "$name: the output differs (< expected, > printed):
+$(cat "$work/diff")"
+    fi
+    [ "$(state)" = "$before" ] || fail "$name: the folder changed: $(diff <(printf '%s\n' "$before") <(state))"
+    cmp -s "$data" "$work/data.copy" || fail "$name: the data file's bytes changed"
+}
+
+attention="reminder_data.rem needs the editor's attention: it could not be read to its end, and only the records before that point are reminded of."
+impossible="1 record has a date that exists in no year and is left out."
+mark=" - one time only: delete it in the editor once it has passed"
+
+expect "the last days of December" 0 --date 2026-12-28 --no-notify <<EOF
+Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
+Tomorrow, Tuesday 29 Dec 2026: Town fair - Bake sale$mark
+in 2 days, Wednesday 30 Dec 2026: José - Café
+in 5 days, Saturday 2 Jan 2027: Anna Smith - Birthday (27)
+in 5 days, Saturday 2 Jan 2027: Next fair - Fair
+in 13 days, Sunday 10 Jan 2027: Cara - Wedding (37)
+$impossible
+$attention
+EOF
+# --date prints only: with it alone the output is the same.
+expect "--date alone" 0 --date 2026-12-28 <<EOF
+$(cat "$work/out")
+EOF
+expect "--days 0" 0 --date 2026-12-28 --days 0 <<EOF
+Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
+$impossible
+$attention
+EOF
+expect "--days 15 takes Dan whatever his lead" 0 --date 2026-12-28 --days 15 <<EOF
+Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
+Tomorrow, Tuesday 29 Dec 2026: Town fair - Bake sale$mark
+in 2 days, Wednesday 30 Dec 2026: José - Café
+in 5 days, Saturday 2 Jan 2027: Anna Smith - Birthday (27)
+in 5 days, Saturday 2 Jan 2027: Next fair - Fair
+in 13 days, Sunday 10 Jan 2027: Cara - Wedding (37)
+in 15 days, Tuesday 12 Jan 2027: Dan - Birthday
+$impossible
+$attention
+EOF
+
+# The user's locale decides the weekday's name and the short date.
+LC_ALL=en_GB.UTF-8 "$app/almanook_remind" --date 2026-12-28 --days 0 >"$work/out" 2>/dev/null
+[ "$(head -n 1 "$work/out")" = "Today, Monday 28/12/2026: Gus Brown - Anniversary (46)" ] ||
+    fail "a British locale gives: $(head -n 1 "$work/out")"
+
+for bad in "--days 400" "--days -1" "--days x" "--date 2026-13-01" "--date 2026-02-30" "--date yesterday" "--bogus" \
+    "--days"; do
+    # shellcheck disable=SC2086 # each case is split into its words on purpose
+    expect "$bad" 2 $bad </dev/null
+    [ -s "$work/err" ] || fail "$bad: nothing on standard error"
+done
+
+# Nothing due and nothing to note: no output at all.
+chmod 644 "$data"
+record 'Anna Smith' 1 2 2000 'Birthday' -1 '#FALSE#' >"$data"
+chmod 444 "$data"
+cp -p "$data" "$work/data.copy"
+before=$(state)
+expect "nothing due" 0 --date 2026-06-01 </dev/null
+[ ! -s "$work/err" ] || fail "nothing due: standard error has $(cat "$work/err")"
+
+# A data file that exists but cannot be read at all (a folder of its name, whoever runs the test): status 1.
+rm -f "$data" "$work/data.copy"
+mkdir "$data"
+before=$(state)
+got=0
+LC_ALL=C.UTF-8 "$app/almanook_remind" --date 2026-12-28 >"$work/out" 2>"$work/err" || got=$?
+[ "$got" = 1 ] || fail "an unreadable data file: status $got, not 1"
+if [ ! -s "$work/err" ] || [ -s "$work/out" ]; then
+    fail "an unreadable data file: the message is not on standard error alone"
+fi
+[ "$(state)" = "$before" ] || fail "an unreadable data file: the folder changed"
+echo "PASSED"
