@@ -40,6 +40,7 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             remind = time["BM_Remind/32767"] / load
             fromFile = time["BM_RemindFromFile/32767"] / load
             printf "n = 32767: Remind / LoadRecords = %5.2f   RemindFromFile / LoadRecords = %5.2f\n", remind, fromFile
-            printf "target at 32767: the reminder at most 2 times the load (%s)\n", (remind <= 2 ? "met" : "NOT MET")
+            printf "target at 32767: the reminder at most 2 times the load (%s; from the file, load included: %s)\n",
+                (remind <= 2 ? "met" : "NOT MET"), (fromFile <= 2 ? "met" : "NOT MET")
         }
     }'

@@ -1,5 +1,6 @@
 #include "remind/Reminders.h"
 
+#include "store/FieldReader.h"
 #include "store/StoreError.h"
 #include "store/SystemFileLayer.h"
 
@@ -28,6 +29,11 @@ int dayNumber(int year, int month, int day)
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }
+
+// The shortest line the editor writes: both texts blank-padded, one-digit numbers, #FALSE#; another writer's may be
+// shorter, and the table then grows as it must.
+constexpr qsizetype ShortestLine
+    = 1 + ReminderRecord::NameWidth + 2 + 3 * 2 + 1 + ReminderRecord::EventWidth + 2 + 2 + 7 + 2;
 
 // The longest each month gets in any year: 29 February exists, in leap years.
 constexpr std::array<int, 13> LongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -120,10 +126,35 @@ FileRecords readBytes(QByteArrayView bytes)
 {
     FileRecords file;
     file.missingOrEmpty = bytes.isEmpty();
-    qint16 count = 0;
-    file.status = RecordStore::countIn(bytes, count).status;
-    file.records.resize(count);
-    RecordStore::loadFrom(bytes, file.records);
+    // The store's record reader in one pass, where the editor counts and then loads: the reminder reads the whole
+    // file at every start and every new day. The rules are the count's: records past the most the editor holds
+    // are read on, so that damage anywhere is still told.
+    std::vector<ReminderRecord> records;
+    records.reserve(std::size_t(std::min<qsizetype>(bytes.size() / ShortestLine + 1, RecordStore::MaxRecords)));
+    FieldReader reader(bytes);
+    ReminderRecord record;
+    bool tooMany = false;
+    for (;;) {
+        switch (reader.readRecord(record)) {
+        case FieldReader::RecordResult::Record:
+            if (records.size() < std::size_t(RecordStore::MaxRecords))
+                records.push_back(record);
+            else
+                tooMany = true;
+            continue;
+        case FieldReader::RecordResult::EndOfFile:
+            file.status = tooMany ? RecordStore::CountStatus::TooMany : RecordStore::CountStatus::Complete;
+            break;
+        case FieldReader::RecordResult::Unreadable:
+            file.status = RecordStore::CountStatus::StoppedEarly;
+            break;
+        case FieldReader::RecordResult::Damaged:
+            file.status = RecordStore::CountStatus::Damaged;
+            break;
+        }
+        break;
+    }
+    file.records.swap(records);
     return file;
 }
 

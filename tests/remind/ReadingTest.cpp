@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using CountStatus = RecordStore::CountStatus;
@@ -97,6 +99,25 @@ TEST_P(ReadingTheFolder, RemindsFromWhatItCouldReadAndChangesNothing)
     EXPECT_EQ(stateOf(dir.path()), before);
 }
 
+// The reminder reads in one pass what the editor counts and then loads: the same records and the same outcome.
+void expectReadAsTheEditorReads(const QByteArray &bytes)
+{
+    qint16 count = 0;
+    const CountStatus status = RecordStore::countIn(bytes, count).status;
+    RecordArray loaded;
+    loaded.resize(count);
+    RecordStore::loadFrom(bytes, loaded);
+
+    const Reminders::FileRecords file = Reminders::readBytes(bytes);
+    EXPECT_EQ(file.status, status);
+    EXPECT_TRUE(std::equal(file.records.begin(), file.records.end(), loaded.begin(), loaded.end()));
+}
+
+TEST_P(ReadingTheFolder, ReadsWhatTheEditorsCountAndLoadRead)
+{
+    expectReadAsTheEditorReads(GetParam().bytes.value_or(QByteArray()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReadingTheFolder,
     ::testing::Values(
@@ -119,6 +140,7 @@ TEST(ReadingTooMany, RemindsFromTheFirstRecordsTheEditorHandles)
     writeBytes(QDir(dir.path()).filePath(RecordStore::DataFileName),
                filler.repeated(RecordStore::MaxRecords - 1) + Ann + Bob);
     const Reminders::FileRecords file = Reminders::readFolder(dir.path());
+    expectReadAsTheEditorReads(readBytes(QDir(dir.path()).filePath(RecordStore::DataFileName)));
     EXPECT_EQ(file.status, CountStatus::TooMany);
     EXPECT_EQ(file.records.count(), RecordStore::MaxRecords);
     const Reminders::Report report = Reminders::report(file, Today, {}, British);
