@@ -105,10 +105,32 @@ QString datePrefix(const Due &due, const QLocale &locale)
         + QLatin1Char(' ') + locale.toString(due.date, QLocale::ShortFormat) + QStringLiteral(": ");
 }
 
+// A quoted field may hold any byte, and Windows-1252 keeps the control characters: a CR, LF or ESC would forge
+// lines or terminal sequences in the output and the notification. Each run of them becomes one blank.
+QString printable(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool replaced = false; // the last character put is a control character's blank
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (!result.endsWith(QLatin1Char(' ')))
+                result += QLatin1Char(' ');
+            replaced = true;
+            continue;
+        }
+        if (c == QLatin1Char(' ') && replaced)
+            continue;
+        result += c;
+        replaced = false;
+    }
+    return result.trimmed();
+}
+
 QString lineAfterPrefix(const ReminderRecord &record, const Due &due)
 {
-    const QString name = record.nameText().trimmed();
-    const QString event = record.eventText().trimmed();
+    const QString name = printable(record.nameText());
+    const QString event = printable(record.eventText());
     QString line = name;
     if (!name.isEmpty() && !event.isEmpty())
         line += QStringLiteral(" - ");
@@ -280,7 +302,12 @@ QString notificationSummary(const Report &report)
 
 QString notificationBody(const Report &report, bool markup)
 {
-    QStringList all = report.lines + report.notes;
+    // A full file can have hundreds of lines due: more than a notification can show.
+    QStringList all = report.lines.mid(0, NotifiedLines);
+    if (report.lines.size() > NotifiedLines)
+        all.append(QStringLiteral("\u2026 and %1 more: run almanook_remind in a terminal to see them all")
+                       .arg(report.lines.size() - NotifiedLines));
+    all += report.notes;
     if (markup) {
         for (QString &line : all)
             line = line.toHtmlEscaped();

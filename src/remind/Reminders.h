@@ -93,7 +93,10 @@ Report reportFolder(const QString &folder, QDate today, Window window, const QLo
 
 // The notification's summary: "Almanook: 1 reminder", "Almanook: 3 reminders", or "Almanook: a note" with notes only.
 QString notificationSummary(const Report &report);
-// The notification's body: the lines, then the notes, one a line; escaped when the service reads markup.
+// The most lines of due records a notification shows; the rest are counted in one line after them.
+constexpr qsizetype NotifiedLines = 10;
+// The notification's body: the first lines, a count of the others, then the notes, one a line; escaped when the
+// service reads markup.
 QString notificationBody(const Report &report, bool markup = false);
 
 } // namespace Reminders

@@ -209,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                   makeRecord("Nameless event", 6, 2, 0, "", Yearly, OneWeek)},
                  {QString::fromUtf8("Tomorrow, Tuesday 02/06/2026: José - Café €"),
                   "Tomorrow, Tuesday 02/06/2026: Nameless event"},
+                 {}},
+        DueCase {"control characters in name and event become one blank each run: no forged lines or escapes",
+                 QDate(2026, 6, 1),
+                 {},
+                 {makeRecord("A\r\nB\x1b[31m", 6, 2, 0,
+                             "\tParty \x81\x7f x\x9d"
+                             "2J\n",
+                             Yearly, OneWeek)},
+                 {"Tomorrow, Tuesday 02/06/2026: A B [31m - Party x 2J"},
                  {}}));
 
 TEST(ReminderNotification, HoldsEveryLineThenTheNotes)
@@ -238,6 +247,29 @@ TEST(ReminderNotification, HoldsEveryLineThenTheNotes)
 
     file.status = RecordStore::CountStatus::Complete;
     EXPECT_TRUE(Reminders::report(file, QDate(2026, 6, 1), {}, British).isEmpty());
+}
+
+TEST(ReminderNotification, ShowsTheFirstTenLinesAndCountsTheRestBeforeTheNotes)
+{
+    Reminders::FileRecords file;
+    std::vector<ReminderRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records.push_back(makeRecord(QByteArray::number(i).constData(), 6, 2 + i % 3, 0, "Birthday", Yearly, OneWeek));
+    records.push_back(makeRecord("Bad", 4, 31, 0, "Birthday", Yearly, OneWeek));
+    file.records = tableOf(records);
+    const Reminders::Report report = Reminders::report(file, QDate(2026, 6, 1), {}, British);
+    ASSERT_EQ(report.lines.size(), 12);
+    EXPECT_EQ(Reminders::notificationSummary(report), "Almanook: 12 reminders");
+    const QStringList body = Reminders::notificationBody(report).split(QLatin1Char('\n'));
+    ASSERT_EQ(body.size(), 12);
+    EXPECT_EQ(body.mid(0, 10), report.lines.mid(0, 10));
+    EXPECT_EQ(body[10], QString::fromUtf8("… and 2 more: run almanook_remind in a terminal to see them all"));
+    EXPECT_EQ(body[11], report.notes.value(0));
+
+    // Ten lines exactly: all of them, and no count.
+    file.records = tableOf({records.begin(), records.begin() + 10});
+    const Reminders::Report ten = Reminders::report(file, QDate(2026, 6, 1), {}, British);
+    EXPECT_EQ(Reminders::notificationBody(ten), ten.lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
