@@ -32,7 +32,7 @@ record() { # name month day year event every_year two_weeks
     record 'Town fair' 12 29 0 'Bake sale' 0 '#FALSE#'
     record 'Dan' 1 12 0 'Birthday' -1 '#TRUE#'           # 15 days ahead: beyond two weeks
     record 'Cara' 1 10 1990 'Wedding' -1 '#TRUE#'
-    record 'Old fair' 1 2 2026 'Fair' 0 '#FALSE#'        # one time, this year's date has passed
+    record 'Old fair' 1 2 2026 'Fair' 0 '#FALSE#'        # one time, passed: not due again this year; from next year it is reminded, marked
     record 'Next fair' 1 2 2027 'Fair' 0 '#FALSE#'       # one time, next year's date: due
     record 'April' 4 31 0 'Birthday' -1 '#TRUE#'         # a date in no year
     printf '"Jos\xe9",12,30,0,"Caf\xe9",-1,#FALSE#\r\n' # Windows-1252, written by another program
