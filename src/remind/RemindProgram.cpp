@@ -99,6 +99,10 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     SystemClock clock;
     const auto staying = stayingReminder(clock, reminding);
     staying->watchSleep(QDBusConnection::systemBus());
+    // The lock is let go as this returns.
+    QObject::connect(staying.get(), &StayingReminder::sessionEnded, QCoreApplication::instance(),
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    staying->endWithSession(QDBusConnection::sessionBus());
     staying->start();
     return QCoreApplication::exec();
 }

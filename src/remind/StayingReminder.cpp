@@ -19,6 +19,17 @@ bool StayingReminder::watchSleep(QDBusConnection systemBus)
                              SLOT(prepareForSleep(bool)));
 }
 
+bool StayingReminder::endWithSession(QDBusConnection sessionBus)
+{
+    if (!sessionBus.isConnected())
+        return false;
+    m_session = sessionBus;
+    // libdbus says a lost bus with this signal of its own, and Qt hands it on; each check also looks, in case.
+    return sessionBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                              QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                              SLOT(sessionBusGone()));
+}
+
 void StayingReminder::start()
 {
     m_reminded = m_clock.today();
@@ -28,6 +39,12 @@ void StayingReminder::start()
 
 void StayingReminder::check()
 {
+    if (m_ended)
+        return;
+    if (m_session && !m_session->isConnected()) {
+        sessionBusGone();
+        return;
+    }
     const QDate today = m_clock.today();
     if (today == m_reminded) {
         emit sameDate();
@@ -41,4 +58,13 @@ void StayingReminder::prepareForSleep(bool sleeping)
 {
     if (!sleeping)
         check();
+}
+
+void StayingReminder::sessionBusGone()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_timer.stop();
+    emit sessionEnded();
 }

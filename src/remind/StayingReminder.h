@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // Today's date; tests give one of their own.
 class Clock
@@ -35,12 +36,17 @@ public:
 
     // Listens to logind's PrepareForSleep on `systemBus`; false when there is no such bus to listen on.
     bool watchSleep(QDBusConnection systemBus);
+    // Ends with the session: `sessionEnded` once `sessionBus` goes away, so that the next login's reminder is
+    // not refused. False when it is not connected now (no session to end with: it stays).
+    bool endWithSession(QDBusConnection sessionBus);
     // Reminds for today, then looks at the date each interval.
     void start();
 
 signals:
     // A check found the date it reminded of: the time to try again what could not be done then.
     void sameDate();
+    // The session bus went away; the checks have stopped.
+    void sessionEnded();
 
 public slots:
     // Reminds when the date is no longer the one last reminded of.
@@ -48,10 +54,13 @@ public slots:
 
 private slots:
     void prepareForSleep(bool sleeping);
+    void sessionBusGone();
 
 private:
     const Clock &m_clock;
     std::function<void(QDate)> m_remind;
     QTimer m_timer;
     QDate m_reminded;
+    std::optional<QDBusConnection> m_session;
+    bool m_ended = false;
 };

@@ -317,6 +317,37 @@ TEST_F(RemindDesktop, OneStayingReminderPerFolderAndAKilledOneIsTakenOver)
     third.waitForFinished();
 }
 
+TEST_F(RemindDesktop, AStayingReminderEndsWithItsSessionBusSoTheNextLoginsIsAccepted)
+{
+    std::optional<NotificationService> service(std::in_place, bus);
+    ASSERT_TRUE(service->registered());
+    writeSample();
+    QProcess first;
+    start(first, folder, {QStringLiteral("--stay")}, bus.address());
+    ASSERT_TRUE(service->waitForCalls(1)) << first.readAllStandardError().toStdString();
+
+    service.reset();
+    ASSERT_TRUE(bus.kill());
+    const ProgramRun ended = finish(first, 10000);
+    if (!ended.finished) {
+        first.kill();
+        first.waitForFinished();
+    }
+    ASSERT_TRUE(ended.finished) << "still running after its session bus went away";
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+
+    PrivateBus nextSession;
+    ASSERT_TRUE(nextSession.running());
+    NotificationService nextService(nextSession);
+    ASSERT_TRUE(nextService.registered());
+    QProcess next;
+    start(next, folder, {QStringLiteral("--stay")}, nextSession.address());
+    EXPECT_TRUE(nextService.waitForCalls(1)) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished();
+}
+
 class TestClock : public Clock
 {
 public:

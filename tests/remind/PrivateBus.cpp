@@ -56,6 +56,12 @@ QDBusConnection PrivateBus::connect(const QString &name)
     return QDBusConnection::connectToBus(m_address, unique);
 }
 
+bool PrivateBus::kill()
+{
+    m_daemon.kill();
+    return m_daemon.waitForFinished(10000);
+}
+
 QList<NotifyCall> FakeNotifications::calls() const
 {
     QMutexLocker lock(&m_mutex);

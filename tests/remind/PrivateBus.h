@@ -22,6 +22,8 @@ public:
     const QString &address() const { return m_address; }
     // A connection of the test process to this bus; closed with the bus.
     QDBusConnection connect(const QString &name);
+    // Kills the daemon, as when a session ends; true when it is gone.
+    bool kill();
 
 private:
     QTemporaryDir m_dir;
