@@ -66,3 +66,14 @@ bool DesktopNotifier::notify(const Reminders::Report &report)
     m_shown = reply.value();
     return true;
 }
+
+void DesktopNotifier::withdraw()
+{
+    if (m_shown == 0 || !m_bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("CloseNotification"));
+    call << m_shown;
+    // Already closed by the user, or a service that restarted since: either way nothing of ours is shown.
+    m_bus.call(call, QDBus::Block, CallTimeoutMs);
+    m_shown = 0;
+}

@@ -21,14 +21,14 @@ public:
     // A desktop session: the bus is connected and the service runs or can be started by the bus.
     bool available() const;
     bool notify(const Reminders::Report &report) override;
-    // The service's error of the last notify that failed, for standard error.
-    const QString &lastError() const { return m_lastError; }
+    QString lastError() const override { return m_lastError; }
+    void withdraw() override;
 
 private:
     bool readsMarkup();
 
     QDBusConnection m_bus;
-    uint m_shown = 0; // the id of our last notification, replaced by the next
+    uint m_shown = 0; // the id of our last notification, replaced by the next; 0 for none
     std::optional<bool> m_markup;
     QString m_lastError;
 };

@@ -28,20 +28,19 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
 {
     // Whatever waited is out of date now.
     m_unsent.reset();
+    m_errorShown.clear();
     Reminders::Report report;
     try {
         report = Reminders::reportFolder(m_folder, today, window, m_locale);
     } catch (const StoreError &error) {
-        m_err << Name << ": " << error.message() << Qt::endl;
-        if (m_staying) {
-            Reminders::Report unreadable;
-            unreadable.notes << error.message();
-            notify(unreadable);
-        }
+        unreadable(error.message());
         return Result::Unreadable;
     }
-    if (report.isEmpty())
+    if (report.isEmpty()) {
+        if (m_staying && m_notifier)
+            m_notifier->withdraw();
         return Result::NothingToSay;
+    }
     // Printed first: a notification service that hangs keeps nothing from the terminal.
     for (const QString &line : std::as_const(report.lines))
         m_out << line << '\n';
@@ -52,16 +51,43 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
     return Result::Reminded;
 }
 
+void Reminding::unreadable(const QString &message)
+{
+    m_err << Name << ": " << message << Qt::endl;
+    if (m_staying) {
+        Reminders::Report report;
+        report.notes << message;
+        notify(report);
+    }
+}
+
 void Reminding::notify(const Reminders::Report &report)
 {
-    if (m_notifier && !m_notifier->notify(report) && m_staying)
+    if (!m_notifier || m_notifier->notify(report))
+        return;
+    if (m_staying)
         m_unsent = report;
+    tellNotShown();
 }
 
 void Reminding::notifyUnsent()
 {
-    if (m_unsent && m_notifier && m_notifier->notify(*m_unsent))
+    if (!m_unsent || !m_notifier)
+        return;
+    if (m_notifier->notify(*m_unsent))
         m_unsent.reset();
+    else
+        tellNotShown();
+}
+
+void Reminding::tellNotShown()
+{
+    // Said once a day for each error: a staying reminder tries again each minute.
+    const QString error = m_notifier->lastError();
+    if (error.isEmpty() || error == m_errorShown)
+        return;
+    m_errorShown = error;
+    m_err << Name << ": the notification was not shown: " << error << Qt::endl;
 }
 
 std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,

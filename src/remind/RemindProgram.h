@@ -40,7 +40,9 @@ public:
     void notifyUnsent();
 
 private:
+    void unreadable(const QString &message);
     void notify(const Reminders::Report &report);
+    void tellNotShown();
 
     QString m_folder;
     QLocale m_locale;
@@ -49,6 +51,7 @@ private:
     Notifier *m_notifier;
     bool m_staying = false;
     std::optional<Reminders::Report> m_unsent;
+    QString m_errorShown; // the notification service's error last printed, since the last reminding
 };
 
 // A staying reminder over `reminding`: each new date reminds, each look at the same date sends what waited.

@@ -6,6 +6,7 @@
 #include "remind/StayingReminder.h"
 
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -348,6 +349,20 @@ TEST_F(RemindDesktop, AStayingReminderEndsWithItsSessionBusSoTheNextLoginsIsAcce
     next.waitForFinished();
 }
 
+TEST_F(RemindDesktop, ARefusedNotificationIsSaidOnStandardErrorWithStatusZero)
+{
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    service.refuseWith(QStringLiteral("too many notifications"));
+    writeSample();
+
+    const ProgramRun run = runProgram(folder, {}, bus.address());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines().size(), 2) << run.out.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("almanook_remind: the notification was not shown: too many notifications\n"));
+}
+
 class TestClock : public Clock
 {
 public:
@@ -464,6 +479,48 @@ TEST_F(StayingInProcess, WakingFromSleepLooksAtTheDateAtOnce)
     ASSERT_TRUE(sleepSignal(false));
     NotificationService::runEventsFor(300);
     EXPECT_EQ(service->calls().size(), 2);
+}
+
+TEST_F(StayingInProcess, ARefusedNotificationIsSaidOnceADayThoughItIsTriedAgain)
+{
+    service->refuseWith(QStringLiteral("too many notifications"));
+    clock.date = QDate(2027, 3, 1);
+    folder.writeRecords({recordOn("Anna Smith", QDate(2027, 3, 3))});
+    auto staying = stayingReminder(std::chrono::milliseconds(20));
+    staying->start();
+    NotificationService::runEventsFor(300);
+    const QString said = QStringLiteral("the notification was not shown: too many notifications");
+    EXPECT_EQ(err.count(said), 1) << err.toStdString();
+
+    clock.date = QDate(2027, 3, 2);
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(err.count(said), 2) << err.toStdString();
+
+    // Once the service takes it, the waiting notification is shown.
+    service->refuseWith(QString());
+    ASSERT_TRUE(service->waitForCalls(1));
+    EXPECT_TRUE(service->calls()[0].body.startsWith(QLatin1String("Tomorrow")));
+}
+
+TEST_F(StayingInProcess, ANewDayWithNothingToSayClosesTheEarlierDaysNotification)
+{
+    clock.date = QDate(2027, 3, 1);
+    folder.writeRecords({recordOn("Anna Smith", QDate(2027, 3, 1))});
+    auto staying = stayingReminder(std::chrono::milliseconds(20));
+    staying->start();
+    ASSERT_TRUE(service->waitForCalls(1));
+
+    clock.date = QDate(2027, 3, 2);
+    const QDeadlineTimer deadline(10000);
+    while (service->closed().isEmpty() && !deadline.hasExpired())
+        NotificationService::runEventsFor(20);
+    EXPECT_EQ(service->closed(), QList<uint>({1u}));
+
+    // Closed once: another quiet day has nothing left to close.
+    clock.date = QDate(2027, 3, 3);
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(service->closed().size(), 1);
+    EXPECT_EQ(service->calls().size(), 1);
 }
 
 } // namespace

@@ -68,11 +68,33 @@ QList<NotifyCall> FakeNotifications::calls() const
     return m_calls;
 }
 
+QList<uint> FakeNotifications::closed() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closed;
+}
+
+void FakeNotifications::refuseWith(const QString &message)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusal = message;
+}
+
+void FakeNotifications::CloseNotification(uint id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_closed.append(id);
+}
+
 uint FakeNotifications::Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
                                const QString &summary, const QString &body, const QStringList &actions,
                                const QVariantMap &hints, int expire_timeout)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_refusal.isEmpty()) {
+        sendErrorReply(QDBusError::Failed, m_refusal);
+        return 0;
+    }
     m_calls.append({app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout});
     // Ids count from 1, as the services give them; a replaced notification keeps its id.
     return replaces_id != 0 ? replaces_id : uint(m_calls.size());

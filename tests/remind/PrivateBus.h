@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -45,9 +46,12 @@ struct NotifyCall
     int expireTimeout = 0;
 };
 
-// org.freedesktop.Notifications as the desktop offers it, recording each Notify. It answers from a thread of its
-// own, so that a program under test may call it with a blocking call from the test's thread.
-class FakeNotifications : public QObject
+// org.freedesktop.Notifications as the desktop offers it, recording each Notify and CloseNotification. It
+// answers from a thread of its own, so that a program under test may call it with a blocking call from the
+// test's thread.
+class FakeNotifications
+    : public QObject
+    , protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -57,18 +61,23 @@ public:
     {
     }
     QList<NotifyCall> calls() const;
+    QList<uint> closed() const;
+    // Each Notify from now on is answered with this error (none when empty), and not recorded.
+    void refuseWith(const QString &message);
 
 public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expire_timeout);
     QStringList GetCapabilities() const { return m_capabilities; }
     QString GetServerInformation(QString &vendor, QString &version, QString &protocol_version) const;
-    void CloseNotification(uint) { }
+    void CloseNotification(uint id);
 
 private:
     const QStringList m_capabilities;
     mutable QMutex m_mutex;
     QList<NotifyCall> m_calls;
+    QList<uint> m_closed;
+    QString m_refusal;
 };
 
 // The fake service registered on a private bus.
@@ -79,6 +88,8 @@ public:
     ~NotificationService();
     bool registered() const { return m_registered; }
     QList<NotifyCall> calls() const { return m_service->calls(); }
+    QList<uint> closed() const { return m_service->closed(); }
+    void refuseWith(const QString &message) { m_service->refuseWith(message); }
     // Waits, running the test thread's events, until `count` calls came; false when they did not in time.
     bool waitForCalls(int count, int timeoutMs = 10000) const;
     // Runs the test thread's events for `ms`, so that a call that should not come has its chance to.
