@@ -3,10 +3,12 @@
 #include "remind/DesktopNotifier.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
+#include "store/RecordStore.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <exception>
 #include <optional>
 
 namespace RemindProgram {
@@ -34,6 +36,13 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
         report = Reminders::reportFolder(m_folder, today, window, m_locale);
     } catch (const StoreError &error) {
         unreadable(error.message());
+        return Result::Unreadable;
+    } catch (const std::exception &error) {
+        // Memory for a huge hostile file, say: said as any unreadable file, and a staying reminder stays for the
+        // next reading.
+        unreadable(QStringLiteral("%1 could not be read: %2")
+                       .arg(QDir::toNativeSeparators(QDir(m_folder).filePath(RecordStore::DataFileName)),
+                            QString::fromLocal8Bit(error.what())));
         return Result::Unreadable;
     }
     if (report.isEmpty()) {

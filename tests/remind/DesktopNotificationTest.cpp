@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString RemindProgramFile = QStringLiteral(ALMANOOK_REMIND);
@@ -361,6 +363,35 @@ TEST_F(RemindDesktop, ARefusedNotificationIsSaidOnStandardErrorWithStatusZero)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines().size(), 2) << run.out.toStdString();
     EXPECT_EQ(run.err, QStringLiteral("almanook_remind: the notification was not shown: too many notifications\n"));
+}
+
+TEST_F(RemindDesktop, AStayingReminderOutlivesAFileTooBigForItsMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    // Sparse: 3 GiB to read into a program allowed 1 GB of address space.
+    QFile data(folder.dataFile());
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(data.resize(qint64(3) << 30));
+    data.close();
+
+    QProcess staying;
+    staying.setChildProcessModifier([] {
+        const rlimit limit {1000000000, 1000000000};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    start(staying, folder, {QStringLiteral("--stay")}, bus.address());
+    ASSERT_TRUE(service.waitForCalls(1)) << staying.readAllStandardError().toStdString();
+    EXPECT_TRUE(service.calls()[0].body.contains(QLatin1String("could not be read")))
+        << service.calls()[0].body.toStdString();
+    NotificationService::runEventsFor(300);
+    EXPECT_EQ(staying.state(), QProcess::Running);
+    staying.kill();
+    const ProgramRun run = finish(staying);
+    EXPECT_TRUE(run.err.contains(QLatin1String("reminder_data.rem could not be read"))) << run.err.toStdString();
 }
 
 class TestClock : public Clock
