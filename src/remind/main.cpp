@@ -15,5 +15,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ALMANOOK_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // The system's encoding rather than a fixed UTF-8: the same on Unix, where Qt 6 takes the system's to be
+    // UTF-8, and the console's own elsewhere.
+    out.setEncoding(QStringConverter::System);
+    err.setEncoding(QStringConverter::System);
     return RemindProgram::run(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), out, err);
 }
