@@ -365,9 +365,21 @@ TEST_F(RemindDesktop, ARefusedNotificationIsSaidOnStandardErrorWithStatusZero)
     EXPECT_EQ(run.err, QStringLiteral("almanook_remind: the notification was not shown: too many notifications\n"));
 }
 
+// GCC says so with its own macros, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ALMANOOK_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ALMANOOK_SHADOW_MEMORY 1
+#endif
+#endif
+#ifndef ALMANOOK_SHADOW_MEMORY
+#define ALMANOOK_SHADOW_MEMORY 0
+#endif
+
 TEST_F(RemindDesktop, AStayingReminderOutlivesAFileTooBigForItsMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ALMANOOK_SHADOW_MEMORY
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
 #endif
     NotificationService service(bus);
