@@ -107,13 +107,23 @@ QString datePrefix(const Due &due, const QLocale &locale)
 
 // A quoted field may hold any byte, and Windows-1252 keeps the control characters: a CR, LF or ESC would forge
 // lines or terminal sequences in the output and the notification. Each run of them becomes one blank.
+bool isControl(QChar c)
+{
+    // The control characters (C0, DEL, C1) are these two ranges; the separators break lines too.
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+}
+
 QString printable(const QString &text)
 {
+    // Almost every text has none: it costs one look at each character.
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text.trimmed();
     QString result;
     result.reserve(text.size());
     bool replaced = false; // the last character put is a control character's blank
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        if (isControl(c)) {
             if (!result.endsWith(QLatin1Char(' ')))
                 result += QLatin1Char(' ');
             replaced = true;
