@@ -242,6 +242,19 @@ void RecordStore::removeLeftover(const QString &temporary) noexcept
     }
 }
 
+FileLayer::LinkResult RecordStore::linkAside(const QString &file, const QString &forTarget, QString &name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryNameFor(forTarget);
+        const FileLayer::LinkResult result = m_files->hardLink(file, candidate);
+        if (result == FileLayer::LinkResult::Linked)
+            name = candidate;
+        if (result != FileLayer::LinkResult::NameTaken)
+            return result;
+    }
+    return FileLayer::LinkResult::NameTaken;
+}
+
 void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &newBackupFile)
 {
     // A name that is a symbolic link is written through: the file it leads to is replaced, the link stays.
@@ -251,21 +264,15 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
     bool madeBackupSource = false;
     if (backupSource.isEmpty() && m_files->kind(data) == FileLayer::Kind::File) {
         // A second name for the old data file, so the backup name never stands empty.
-        for (int attempt = 0; attempt < 100 && backupSource.isEmpty(); ++attempt) {
-            const QString name = temporaryNameFor(backup);
-            switch (m_files->hardLink(data, name)) {
-            case FileLayer::LinkResult::Linked:
-                backupSource = name;
-                break;
-            case FileLayer::LinkResult::NameTaken:
-                break;
-            case FileLayer::LinkResult::NotSupported:
-                backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()));
-                break;
-            }
-        }
-        if (backupSource.isEmpty())
+        switch (linkAside(data, backup, backupSource)) {
+        case FileLayer::LinkResult::Linked:
+            break;
+        case FileLayer::LinkResult::NotSupported:
+            backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()));
+            break;
+        case FileLayer::LinkResult::NameTaken:
             throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(BackupFileName));
+        }
         madeBackupSource = true;
     }
     if (!backupSource.isEmpty()) {
@@ -303,19 +310,7 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
     QString oldData;
     QString dataTemporary;
     try {
-        for (int attempt = 0; attempt < 100 && oldData.isEmpty(); ++attempt) {
-            const QString name = temporaryNameFor(backup);
-            switch (m_files->hardLink(data, name)) {
-            case FileLayer::LinkResult::Linked:
-                oldData = name;
-                break;
-            case FileLayer::LinkResult::NameTaken:
-                break;
-            case FileLayer::LinkResult::NotSupported:
-                return false;
-            }
-        }
-        if (oldData.isEmpty())
+        if (linkAside(data, backup, oldData) != FileLayer::LinkResult::Linked)
             return false;
         const FileLayer::Facts found = m_files->facts(oldData);
         if (found.size != fromDataFile || found.names != 2) {

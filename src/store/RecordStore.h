@@ -112,6 +112,8 @@ private:
     QString target(const QString &name);
     QString writeTemporary(const QString &forTarget, const QByteArray &bytes);
     QString temporaryNameFor(const QString &target);
+    // A second name for `file` beside `forTarget`, put in `name` when Linked; NameTaken when no free name was found.
+    FileLayer::LinkResult linkAside(const QString &file, const QString &forTarget, QString &name);
     void syncFolders(const QStringList &targets);
     void removeLeftover(const QString &temporary) noexcept;
     bool rotateByAppending(const QByteArray &newData, const QByteArray &newBackup, qsizetype fromDataFile);
