@@ -1,9 +1,8 @@
 #include "platform/SingleInstance.h"
 
-#include <QCryptographicHash>
+#include "platform/UserLockPath.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -47,13 +46,5 @@ QString SingleInstance::lockPath(const QString &appDir, bool folderWritable)
 {
     if (folderWritable)
         return QDir(appDir).filePath(QStringLiteral(".almanook_editor.lock"));
-    QString canonical = QFileInfo(appDir).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir(appDir).absolutePath();
-    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    // The runtime folder belongs to the user alone (Qt makes a private one when the session has none).
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::homePath();
-    return QDir(runtime).filePath(QStringLiteral("almanook-editor-%1.lock").arg(QString::fromLatin1(key)));
+    return userLockPath(appDir, QStringLiteral("almanook-editor-"));
 }

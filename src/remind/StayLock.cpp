@@ -1,9 +1,6 @@
 #include "remind/StayLock.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "platform/UserLockPath.h"
 
 StayLock::StayLock(const QString &folder)
     : m_path(lockPath(folder))
@@ -24,13 +21,5 @@ StayLock::Result StayLock::claim()
 
 QString StayLock::lockPath(const QString &folder)
 {
-    QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir(folder).absolutePath();
-    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    // The runtime folder belongs to the user alone (Qt makes a private one when the session has none).
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::homePath();
-    return QDir(runtime).filePath(QStringLiteral("almanook-remind-%1.lock").arg(QString::fromLatin1(key)));
+    return userLockPath(folder, QStringLiteral("almanook-remind-"));
 }
