@@ -30,17 +30,8 @@ fail() {
     exit 1
 }
 
-for n in $(seq 231 300); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "${display:-}" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-# A server that answers while ours has ended is another one, started on the same number meanwhile.
-xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null || fail "the virtual display did not start"
+source "$(dirname "$0")/virtual_display.sh"
+start_virtual_display 231 300 || fail "no virtual display"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
