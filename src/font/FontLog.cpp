@@ -1,0 +1,3 @@
+#include "font/FontLog.h"
+
+Q_LOGGING_CATEGORY(lcFont, "almanook.font", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "remind/RemindLog.h"
+
+Q_LOGGING_CATEGORY(lcRemind, "almanook.remind", QtWarningMsg)
