@@ -26,16 +26,29 @@ case "$dest" in *[[:cntrl:]]*)
     exit 1
     ;;
 esac
+# The entries' Exec key would need %% for it, which desktop launchers refuse in a program's path.
+case "$dest" in *%*)
+    echo "install.sh: the program folder's name holds a percent sign, which a desktop entry cannot start: $dest" >&2
+    echo "install.sh: set XDG_DATA_HOME to a folder without one." >&2
+    exit 1
+    ;;
+esac
 
-# Copied beside, then renamed: a running program keeps its old file until it ends, and a file that is there is
-# always whole.
-install_file() { # source target [mode]
-    local folder=${2%/*} new
-    new=$folder/.${2##*/}.new
+# Written beside, then renamed: a running program keeps its old file until it ends, and a file that is there is
+# always whole. The new file gets a name nobody can foresee, made by mktemp (which never opens a link), so that a
+# link planted under a fixed name cannot send the write elsewhere.
+replace_file() { # target mode: the new file's contents come from standard input
+    local folder=${1%/*} new
     mkdir -p "$folder"
-    cp "$1" "$new"
-    chmod "${3:-644}" "$new"
-    mv -f "$new" "$2"
+    new=$(mktemp "$folder/.${1##*/}.XXXXXXXXXX")
+    if ! { cat >"$new" && chmod "$2" "$new" && mv -fT "$new" "$1"; }; then
+        rm -f "$new"
+        return 1
+    fi
+}
+
+install_file() { # source target [mode]
+    replace_file "$2" "${3:-644}" <"$1"
 }
 
 # A value of a desktop entry's string key: a backslash written twice.
@@ -44,9 +57,9 @@ entry_string() {
 }
 
 # One argument of an Exec key: quoted when it holds a character the key reserves, with ", `, $ and \ escaped
-# inside the quotes, then written as a string value; % is always doubled.
+# inside the quotes, then written as a string value. (A % is refused above.)
 exec_argument() {
-    local arg=${1//%/%%}
+    local arg=$1
     if [[ "$arg" == *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]* ]]; then
         arg=${arg//\\/\\\\}
         arg=${arg//\"/\\\"}
@@ -58,8 +71,7 @@ exec_argument() {
 }
 
 write_entry() { # file-name program name comment categories
-    local file=$applications/$1 program=$dest/$2
-    mkdir -p "$applications"
+    local program=$dest/$2
     {
         echo "[Desktop Entry]"
         echo "Type=Application"
@@ -73,18 +85,32 @@ write_entry() { # file-name program name comment categories
         echo "Categories=$5"
         # The windows' class is the program's name: docks match them to this entry by it.
         echo "StartupWMClass=$2"
-    } >"$applications/.$1.new"
-    mv -f "$applications/.$1.new" "$file"
+    } | replace_file "$applications/$1" 644
 }
 
 # The staying reminder, started at login. A user who turned it off (Hidden=true, or the switch GNOME's settings
-# write) keeps it off through a new install.
+# write; the format allows blanks around "=") keeps it off through a new install. A link there (into a
+# synchronised folder, say) is written through: the file it leads to is replaced, keeping its mode, and the link
+# stays.
 write_autostart() {
-    local file=$autostart/almanook-remind.desktop off=()
-    if [ -f "$file" ]; then
-        mapfile -t off < <(grep -E '^(Hidden=true|X-GNOME-Autostart-enabled=false)[[:space:]]*$' "$file" || true)
+    local file=$autostart/almanook-remind.desktop off=() mode=644
+    if [ -L "$file" ]; then
+        file=$(readlink -f -- "$file") || {
+            echo "install.sh: the autostart entry is a link that leads nowhere: $autostart/almanook-remind.desktop" >&2
+            return 1
+        }
     fi
-    mkdir -p "$autostart"
+    if [ -f "$file" ]; then
+        mode=$(stat -c %a -- "$file")
+        mapfile -t off < <(awk '
+            /^\[/ { group = $0; next }
+            group == "[Desktop Entry]" && /^(Hidden|X-GNOME-Autostart-enabled)[ \t]*=/ {
+                key = $0; sub(/[ \t]*=.*/, "", key)
+                value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t\r]+$/, "", value)
+                if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+                    print key "=" value
+            }' "$file")
+    fi
     {
         echo "[Desktop Entry]"
         echo "Type=Application"
@@ -96,8 +122,7 @@ write_autostart() {
         echo "Terminal=false"
         echo "NoDisplay=true"
         for line in "${off[@]}"; do echo "$line"; done
-    } >"$autostart/.almanook-remind.desktop.new"
-    mv -f "$autostart/.almanook-remind.desktop.new" "$file"
+    } | replace_file "$file" "$mode"
 }
 
 install_icons() { # icon-name

@@ -35,7 +35,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 entry=$XDG_CONFIG_HOME/autostart/almanook-remind.desktop
 key_of() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$1=//p" "$entry"; }
 
-for data in "$work/data" "$work/odd's \$ \"name\\ 100%"; do
+for data in "$work/data" "$work/odd's \$ \"name\\ 100"; do
     XDG_DATA_HOME=$data bash "$install" "$build"
     [ -f "$entry" ] || fail "no autostart entry"
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
@@ -67,12 +67,46 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
 
-# Turned off by hand or by the desktop's settings, it stays off through a new install.
-for off in "Hidden=true" "X-GNOME-Autostart-enabled=false"; do
-    sed -i '/^Hidden=/d; /^X-GNOME-Autostart-enabled=/d' "$entry"
+# Turned off by hand or by the desktop's settings, it stays off through a new install; the format allows blanks
+# around "=". The same key in another group turns nothing off.
+for off in "Hidden=true" "X-GNOME-Autostart-enabled=false" "Hidden = true" "X-GNOME-Autostart-enabled =false"; do
+    sed -i '/^Hidden/d; /^X-GNOME-Autostart-enabled/d' "$entry"
     echo "$off" >>"$entry"
     XDG_DATA_HOME=$work/data bash "$install" "$build"
-    grep -qx "$off" "$entry" || fail "a new install turned the entry on again ($off)"
+    key=${off%%[ =]*}
+    [ -n "$(key_of "$key")" ] || fail "a new install turned the entry on again ($off)"
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 done
-echo "autostart entry valid, its command reminds and stays, turned off it stays off"
+sed -i '/^Hidden/d; /^X-GNOME-Autostart-enabled/d' "$entry"
+printf '[Desktop Action other]\nHidden=true\n' >>"$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ -z "$(key_of Hidden)" ] || fail "a Hidden key outside [Desktop Entry] turned the entry off"
+
+# An entry that is a link (into a synchronised folder, say) is written through: the link stays, the file it leads
+# to is the new entry and keeps its mode.
+mkdir -p "$work/synced"
+mv "$entry" "$work/synced/remind.desktop"
+chmod 600 "$work/synced/remind.desktop"
+ln -s "$work/synced/remind.desktop" "$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ -L "$entry" ] || fail "the link to the entry was replaced by a file"
+grep -q -- "--stay" "$work/synced/remind.desktop" || fail "the file the link leads to was not written"
+[ "$(stat -c %a "$work/synced/remind.desktop")" = 600 ] || fail "the linked entry's mode was not kept"
+rm "$entry"
+
+# The new files are written under names nobody can foresee: a link planted under the names an install used to
+# write first sends nothing elsewhere.
+echo "keep me" >"$work/victim"
+ln -s "$work/victim" "$XDG_CONFIG_HOME/autostart/.almanook-remind.desktop.new"
+ln -s "$work/victim" "$work/data/almanook/.almanook_editor.new"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ "$(cat "$work/victim")" = "keep me" ] || fail "the install wrote through a planted link"
+[ -z "$(find "$XDG_CONFIG_HOME" "$work/data" -name '.*.??????????')" ] || fail "the install left temporary files"
+
+# A program folder whose name holds a percent sign is refused: launchers refuse the escaped form.
+if XDG_DATA_HOME="$work/100% data" bash "$install" "$build" 2>"$work/err"; then
+    fail "a program folder with a percent sign was installed into"
+fi
+grep -q "percent sign" "$work/err" || fail "the refusal said: $(cat "$work/err")"
+[ ! -e "$work/100% data" ] || fail "the refused install wrote into its folder"
+echo "autostart entry valid, its command reminds and stays, turned off it stays off, links written through, odd names refused"

@@ -171,4 +171,13 @@ edge_share() {
 }
 
 check_install "$work/data"
-check_install "$work/my data's \$ \"odd\\ 100%"
+check_install "$work/my data's \$ \"odd\\ 100"
+
+# A percent sign cannot stand in a program's path in an entry that launchers accept: refused, nothing written.
+refused="$work/100% data"
+if XDG_DATA_HOME=$refused bash "$install" "$build" 2>"$work/refused.err"; then
+    fail "a program folder with a percent sign was installed into"
+fi
+grep -q "percent sign" "$work/refused.err" || fail "the refusal said: $(cat "$work/refused.err")"
+[ ! -e "$refused" ] || fail "the refused install wrote into $refused"
+echo "a program folder with a percent sign is refused"
