@@ -8,6 +8,8 @@ MessageBoxes::Button SystemMessageBoxes::show(QWidget *parent, const Request &re
     static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Warning, QMessageBox::Question,
                                               QMessageBox::Information, QMessageBox::Critical};
     QMessageBox box(icons[int(request.icon)], request.title, request.text, QMessageBox::NoButton, parent);
+    // Texts quote names and events from the files: "<b>Town fair</b>" is shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton *ok = nullptr;
     QPushButton *cancel = nullptr;
     for (const Button button : request.buttons) {
