@@ -43,6 +43,13 @@ QStringView insertedPart(const QString &before, const QString &edited)
     return QStringView(edited).mid(start, edited.size() - end - start);
 }
 
+// What a key can put into a line edit: Qt's typing takes printable characters, format marks and private-use
+// characters (and any character outside the basic plane, whole), never a line end or another control character.
+bool typeable(QChar c)
+{
+    return c.isPrint() || c.category() == QChar::Other_Format || c.category() == QChar::Other_PrivateUse;
+}
+
 } // namespace
 
 EntryTextBox::EntryTextBox(int typedLimit, bool recordText, QWidget *parent)
@@ -88,7 +95,15 @@ QString EntryTextBox::typedPart(const QString &text) const
                 kept.append(c);
         }
     } else {
-        kept = text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                kept.append(QStringView(text).mid(i, 2));
+                ++i;
+            } else if (typeable(c)) {
+                kept.append(c);
+            }
+        }
     }
     if (m_typedLimit <= 0)
         return kept;

@@ -6,7 +6,8 @@
 // A text box of the entry windows. Its length limit holds for typing only: a text the program puts in (a record
 // written by another program) is shown whole. A box for a name or an event also refuses, as typed or pasted,
 // what the data file cannot hold: the double quote, control characters and characters outside Windows-1252.
-// A paste inserts what typing its characters would: the refused ones left out, the rest cut to the room left.
+// A paste inserts what typing its characters would: the refused ones and those no key can put in (line ends and
+// other control characters) left out, the rest cut to the room left.
 class EntryTextBox : public QLineEdit
 {
     Q_OBJECT

@@ -31,11 +31,11 @@ protected:
         QGuiApplication::clipboard()->setText(clip);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     }
-    // One key a character; QTest's key table knows only ASCII.
+    // One key a character, a character outside the basic plane in one key too; QTest's key table knows only ASCII.
     static void type(EntryTextBox *box, const QString &text)
     {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (const char32_t c : text.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
     }
 
     QWidget window;
@@ -74,6 +74,17 @@ const PasteCase pasteCases[] = {
     {"nothing but refused characters changes nothing", 30, true, QStringLiteral("Ada"), 1, 2, QStringLiteral("\"\t\""),
      QStringLiteral("Ada")},
     {"a month of three digits cut to two", 2, false, {}, 0, 0, QStringLiteral("123"), QStringLiteral("12")},
+    {"a line end in a month left out", 2, false, {}, 0, 0, QStringLiteral("1\n2"), QStringLiteral("12")},
+    {"control characters in a day take no room", 2, false, QStringLiteral("1"), 1, 0,
+     QStringLiteral("\r\t\u0001\u007f5"), QStringLiteral("15")},
+    {"a year keeps blanks, format marks and characters outside the basic plane",
+     0,
+     false,
+     {},
+     0,
+     0,
+     QStringLiteral(" 1\u200e9\n\U0001F382\u00857\u00065"),
+     QStringLiteral(" 1\u200e9\U0001F38275")},
     {"no limit takes everything", 0, false, {}, 0, 0, forty, forty},
     {"a longer text the program set does not grow", 2, false, QStringLiteral("100"), 3, 0, QStringLiteral("5"),
      QStringLiteral("100")},
