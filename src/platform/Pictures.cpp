@@ -137,18 +137,22 @@ QCursor Pictures::smileyCursor()
     return cursorOf(pixmap, 16, 16);
 }
 
+QFont Pictures::deleteStripFont()
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(36);
+    font.setItalic(true);
+    return font;
+}
+
 QPixmap Pictures::deleteStrip()
 {
     QImage strip(61, 286, QImage::Format_RGB888);
     strip.fill(QColor(220, 0, 0));
     QPainter p(&strip);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(36);
-    font.setBold(true);
-    font.setItalic(true);
-    p.setFont(font);
+    p.setFont(deleteStripFont());
     p.setPen(Qt::black);
     const QString letters = QStringLiteral("DELETE?");
     const double band = double(strip.height()) / letters.size();

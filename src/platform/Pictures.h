@@ -20,6 +20,8 @@ public:
     static QCursor smileyCursor();
     // The delete window's background, 61 x 286 pixels: a red strip that reads DELETE? downwards.
     static QPixmap deleteStrip();
+    // Its letters' font: black italic capitals, not bold.
+    static QFont deleteStripFont();
     // A yellow warning triangle with a black exclamation mark, at 16 or 32 pixels, in no more than 16 colours.
     static QPixmap warningTriangle(int size);
     static QIcon warningIcon();
