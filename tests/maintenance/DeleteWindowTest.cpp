@@ -12,9 +12,12 @@
 #include "shell/FrmMain.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -417,6 +420,32 @@ TEST(DeletePictures, AreDrawnAsDescribed)
         }
         EXPECT_GT(dark, 20) << "band " << letter;
     }
+    // The letters are italic and not bold: the face the platform found for them is a light one, and the strip
+    // holds clearly less ink than the same letters drawn bold.
+    const QFont font = Pictures::deleteStripFont();
+    EXPECT_TRUE(QFontInfo(font).italic());
+    EXPECT_LT(QFontInfo(font).weight(), int(QFont::DemiBold));
+    QImage heavy(strip.size(), QImage::Format_RGB888);
+    heavy.fill(QColor(220, 0, 0));
+    {
+        QPainter p(&heavy);
+        QFont bold = font;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        const QString letters = QStringLiteral("DELETE?");
+        for (qsizetype i = 0; i < letters.size(); ++i)
+            p.drawText(QRectF(0, i * 286.0 / 7, strip.width(), 286.0 / 7), Qt::AlignCenter, letters.mid(i, 1));
+    }
+    const auto ink = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 40;
+        }
+        return dark;
+    };
+    EXPECT_LT(ink(strip), ink(heavy) * 9 / 10);
 
     for (const int size : {16, 32}) {
         SCOPED_TRACE(size);
@@ -472,9 +501,11 @@ TEST(SystemMessageBoxesTest, EnterPressesTheDefaultButtonAndEscapeCancel)
     }
 }
 
-// The whole way with the real message box: Enter in the question chooses Cancel.
-TEST(DeleteQuestion, EnterInTheRealQuestionChoosesCancel)
+// The whole way with the real message box: Enter in the question chooses Cancel, and a name that reads as markup
+// is asked about as written.
+TEST(DeleteQuestion, EnterInTheRealQuestionChoosesCancelAndTheNameIsPlainText)
 {
+    const ReminderRecord fair = record("<b>Town fair</b>", 5, 5, 1950, "Party");
     QTemporaryDir dir;
     SystemMessageBoxes boxes;
     Program program(dir.path(), boxes);
@@ -482,7 +513,7 @@ TEST(DeleteQuestion, EnterInTheRealQuestionChoosesCancel)
     program.endProcess = [] {};
     ASSERT_TRUE(program.start());
     const QString data = program.store.dataFilePath();
-    writeBytes(data, lines({Jan, May}));
+    writeBytes(data, lines({Jan, fair}));
     setWritable(data, false);
 
     FrmMain &main = program.windows.frmMain();
@@ -494,19 +525,28 @@ TEST(DeleteQuestion, EnterInTheRealQuestionChoosesCancel)
     ASSERT_TRUE(picker.isVisible());
 
     QString asked;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_TRUE(box);
         asked = box->text();
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(label);
+        shown = label->text();
+        format = label->textFormat();
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
     });
     QListWidget *list = picker.ListDelete;
     QTest::mouseDClick(picker.windowHandle(), Qt::LeftButton, {},
                        list->viewport()->mapTo(&picker, list->visualItemRect(list->item(1)).center()));
-    EXPECT_EQ(asked, QStringLiteral("Do you really want to delete [May]?"));
+    const QString question = QStringLiteral("Do you really want to delete [<b>Town fair</b>]?");
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(shown, question);
+    EXPECT_EQ(format, Qt::PlainText);
     EXPECT_FALSE(picker.isVisible());
     EXPECT_TRUE(main.isVisible());
-    EXPECT_EQ(readBytes(data), lines({Jan, May}));
+    EXPECT_EQ(readBytes(data), lines({Jan, fair}));
     EXPECT_TRUE(isReadOnly(data));
 }
 
