@@ -10,6 +10,7 @@ packages=(
     clang-format
     xvfb xdotool x11-utils imagemagick libx11-dev time   # whole-program tests under a virtual display
     poppler-utils             # the printed listing's tests read its PDF back (pdftotext)
+    fonts-dejavu-core         # the font tests choose DejaVu faces and install one under another name
     desktop-file-utils        # the menu entry's test checks it with desktop-file-validate
     dbus                      # the reminder's tests run a session bus of their own (dbus-daemon)
 )
