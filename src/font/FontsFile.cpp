@@ -1,5 +1,6 @@
 #include "font/FontsFile.h"
 
+#include "font/FontLog.h"
 #include "store/FieldReader.h"
 #include "store/Windows1252.h"
 
@@ -11,6 +12,9 @@
 #include <array>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -55,16 +59,52 @@ QString FontsFile::path(const QString &appDir)
 
 FontSetting FontsFile::read(const QString &appDir)
 {
-    // Only a plain file: opening a named pipe of that name would wait for a writer for ever.
-    const QFileInfo info(path(appDir));
+    const QString name = path(appDir);
+#ifdef Q_OS_UNIX
+    // Opened without waiting and judged on the open file: a named pipe put in the file's place, even between a
+    // look and the open, would otherwise wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qCInfo(lcFont) << "The settings file" << name << "cannot be opened:" << qt_error_string(errno);
+        return {};
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        qCInfo(lcFont) << "The settings file" << name << "is not a plain file, so the default font is used.";
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        qCInfo(lcFont) << "The settings file" << name << "cannot be read:" << file.errorString();
+        return {};
+    }
+    const qint64 size = status.st_size;
+#else
+    const QFileInfo info(name);
     if (!info.isFile())
         return {};
-    QFile file(info.filePath());
+    QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const qint64 size = file.size();
+#endif
+    // A file of one line needs a few dozen bytes: a larger one is no settings file and is not read at all. It may
+    // still grow while it is read, so no more than the largest size is taken either way.
+    if (size > LargestFileSize) {
+        qCInfo(lcFont) << "The settings file" << name << "has" << size << "bytes, more than" << LargestFileSize
+                       << "so the default font is used.";
         return {};
+    }
+    const QByteArray bytes = file.read(LargestFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > LargestFileSize) {
+        qCInfo(lcFont) << "The settings file" << name << "cannot be read:" << file.errorString();
+        return {};
+    }
     return parse(bytes).value_or(FontSetting {});
 }
 
@@ -104,18 +144,28 @@ std::optional<QByteArray> FontsFile::line(const FontSetting &setting)
 FontsFile::WriteResult FontsFile::write(const QString &appDir, const FontSetting &setting)
 {
     const auto bytes = line(setting);
-    if (!bytes)
+    if (!bytes) {
+        qCInfo(lcFont) << "The settings file cannot hold the face name" << setting.FontName << "or the size"
+                       << setting.FontSize << "so it is not written.";
         return WriteResult::CannotHold;
-    // The line goes to a new file beside the old one, which it replaces only once it is all on the disk.
+    }
+    // The line goes to a new file beside the old one, which it replaces only once it is all on the disk. The new
+    // file takes the old one's permissions (QSaveFile copies them), so a private file stays private.
     QSaveFile file(path(appDir));
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&file] {
+        qCInfo(lcFont) << "The settings file" << file.fileName() << "could not be written:" << file.errorString();
         return WriteResult::Failed;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     // A full disk may show only at the flush, or only when the data reach the disk.
     if (file.write(*bytes) != bytes->size() || !file.flush())
-        return WriteResult::Failed;
+        return failed();
 #ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
+    if (::fsync(file.handle()) != 0) {
+        qCInfo(lcFont) << "The settings file" << file.fileName() << "could not be written:" << qt_error_string(errno);
         return WriteResult::Failed;
+    }
 #endif
-    return file.commit() ? WriteResult::Written : WriteResult::Failed;
+    return file.commit() ? WriteResult::Written : failed();
 }

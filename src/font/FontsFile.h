@@ -16,11 +16,13 @@ public:
     // The sizes a file may give; anything else is no font the windows could show.
     static constexpr float SmallestSize = 1.0f;
     static constexpr float LargestSize = 2048.0f;
+    // A larger file is not read: it gives the default font, as a file that cannot be read does.
+    static constexpr qint64 LargestFileSize = 64 * 1024;
 
     static QString path(const QString &appDir);
 
-    // The font the file in `appDir` gives, or the default when there is no file, it cannot be read, or
-    // `parse` finds no font in it. Creates nothing.
+    // The font the file in `appDir` gives, or the default when there is no file, it is not a plain file, it is
+    // larger than LargestFileSize, it cannot be read, or `parse` finds no font in it. Creates nothing.
     static FontSetting read(const QString &appDir);
 
     // The last complete record of four fields, when its fields read as a name, two flags and a size from

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 void PrintTo(const FontSetting &setting, std::ostream *out)
@@ -272,6 +275,136 @@ TEST_F(FontsFileFolder, SomethingOtherThanAPlainFileGivesTheDefault)
         FAIL() << "reading waited on a named pipe";
     }
     EXPECT_EQ(reading.get(), FontSetting {});
+}
+
+// A file of exactly `size` bytes whose last record is `record`, blank lines before it.
+void putPadded(const QString &path, qint64 size, const QByteArray &record)
+{
+    putBytes(path, QByteArray(size - record.size(), '\n') + record);
+}
+
+TEST_F(FontsFileFolder, AFileLargerThan64KiBIsNotReadAndGivesTheDefault)
+{
+    const QByteArray record = "\"Arial\",#TRUE#,#FALSE#,10\r\n";
+    putPadded(file(), FontsFile::LargestFileSize, record);
+    EXPECT_EQ(FontsFile::read(dir.path()), font("Arial", true, false, 10)) << "64 KiB";
+    putPadded(file(), FontsFile::LargestFileSize + 1, record);
+    EXPECT_EQ(FontsFile::read(dir.path()), FontSetting {}) << "64 KiB and a byte";
+
+    // A terabyte that takes no room on the disk: only its size is looked at.
+    {
+        QFile huge(file());
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(huge.resize(qint64(1) << 40)) << "no sparse files here";
+        ASSERT_TRUE(huge.seek(huge.size() - record.size()));
+        ASSERT_EQ(huge.write(record), record.size());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FontsFile::read(dir.path()), FontSetting {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A named pipe put in the file's place again and again, between any look at the name and its opening, never makes
+// the read wait.
+TEST_F(FontsFileFolder, ANamedPipeSwappedInWhileReadingNeverMakesItWait)
+{
+    const QByteArray name = QFile::encodeName(file());
+    const QByteArray plain = QFile::encodeName(dir.filePath(QStringLiteral("plain")));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    const QByteArray staged = QFile::encodeName(dir.filePath(QStringLiteral("staged")));
+    putBytes(QFile::decodeName(plain), "\"Arial\",#TRUE#,#FALSE#,10\r\n");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (int i = 0; !stop; ++i) {
+            ::link(i % 2 ? pipe.constData() : plain.constData(), staged.constData());
+            ::rename(staged.constData(), name.constData());
+        }
+    });
+    auto reading = std::async(std::launch::async, [&] {
+        int plainReads = 0;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+             std::chrono::steady_clock::now() < end;) {
+            const FontSetting read = FontsFile::read(dir.path());
+            plainReads += read == font("Arial", true, false, 10);
+            if (!(read == FontSetting {} || read == font("Arial", true, false, 10)))
+                return -1;
+        }
+        return plainReads;
+    });
+    bool waited = false;
+    while (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Set the reader free: a writer that comes and goes lets its open return.
+        waited = true;
+        ::close(::open(pipe.constData(), O_WRONLY | O_NONBLOCK));
+    }
+    stop = true;
+    swapper.join();
+    const int plainReads = reading.get();
+    EXPECT_FALSE(waited) << "a read waited on the named pipe";
+    EXPECT_GT(plainReads, 0) << "the plain file was read too";
+}
+
+// ---- Permissions and what is said ----------------------------------------------------------------------------
+
+// The new file takes the permissions of the one it replaces, so a private settings file stays private; a first one
+// takes what the umask leaves.
+TEST_F(FontsFileFolder, AWriteKeepsTheModeOfTheFileItReplaces)
+{
+    const QByteArray name = QFile::encodeName(file());
+    for (const mode_t mode : {0600, 0640, 0644, 0664}) {
+        SCOPED_TRACE(mode);
+        putBytes(file(), "\"Arial\",#TRUE#,#FALSE#,10\r\n");
+        ASSERT_EQ(::chmod(name.constData(), mode), 0);
+        ASSERT_EQ(FontsFile::write(dir.path(), BoldNineThreeQuarters), FontsFile::WriteResult::Written);
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(name.constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(bytesOf(file()), *FontsFile::line(BoldNineThreeQuarters));
+    }
+
+    ASSERT_TRUE(QFile::remove(file()));
+    const mode_t umask = ::umask(027);
+    const auto written = FontsFile::write(dir.path(), BoldNineThreeQuarters);
+    ::umask(umask);
+    ASSERT_EQ(written, FontsFile::WriteResult::Written);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(name.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0640));
+}
+
+// What is not shown to the user is logged in almanook.font, at a level nobody sees unless asked for.
+TEST_F(FontsFileFolder, FailuresNotShownAreLoggedOnlyWhenAskedFor)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler old
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+              logged.append(QLatin1String(context.category) + QLatin1String(": ") + message);
+          });
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(FontsFile::FileName)));
+    FontsFile::write(dir.path(), BoldNineThreeQuarters);
+    FontsFile::read(dir.path());
+    const QStringList unasked = logged;
+    QLoggingCategory::setFilterRules(QStringLiteral("almanook.font.info=true"));
+    FontsFile::write(dir.path(), BoldNineThreeQuarters);
+    FontsFile::write(dir.path(), {QStringLiteral("Quote \" Sans"), false, false, 12.0f});
+    FontsFile::read(dir.path());
+    QLoggingCategory::setFilterRules({});
+    qInstallMessageHandler(old);
+
+    EXPECT_EQ(unasked, QStringList {});
+    ASSERT_EQ(logged.size(), 3) << logged.join(u'\n').toStdString();
+    for (const QString &line : logged)
+        EXPECT_TRUE(line.startsWith(QLatin1String("almanook.font: "))) << line.toStdString();
+    EXPECT_TRUE(logged[0].contains(QLatin1String("could not be written"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains(QLatin1String("Quote \\\" Sans"))) << logged[1].toStdString();
+    EXPECT_TRUE(logged[2].contains(QLatin1String("not a plain file"))) << logged[2].toStdString();
 }
 
 // ---- The locale ----------------------------------------------------------------------------------------------------
