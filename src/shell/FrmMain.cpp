@@ -20,12 +20,14 @@
 #include "shell/FrmAbout.h"
 #include "shell/FrmOpen.h"
 #include "shell/Program.h"
+#include "shell/ShellLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -46,13 +48,29 @@ QPalette filled(QColor colour)
     return palette;
 }
 
-// The display font takes four properties and nothing else (no underline, strikeout or style name).
+// The display font takes four properties and nothing else (no underline, strikeout or style name). The face name
+// is one family, whole: QFont's constructor would read "A, B" as two families and trim their blanks.
 QFont displayFont(const QString &name, bool bold, bool italic, double size)
 {
-    QFont font(name);
+    QFont font;
+    font.setFamilies({name});
     font.setBold(bold);
     font.setItalic(italic);
     font.setPointSizeF(size);
+    return font;
+}
+
+// What the record windows show of the display font: the face the platform found for it (its substitute for a face
+// it lacks, such as "MS Sans Serif"), that face's style, and the display font's size. The font dialog starts there.
+QFont shownFont(const QFont &display)
+{
+    const QFontInfo shown(display);
+    QFont font;
+    font.setFamilies({shown.family()});
+    font.setStyleName(shown.styleName());
+    font.setBold(shown.bold());
+    font.setItalic(shown.italic());
+    font.setPointSizeF(display.pointSizeF());
     return font;
 }
 
@@ -239,10 +257,12 @@ void FrmMain::mnuDel_Click()
 
 void FrmMain::mnuFonts_Click()
 {
-    // Qt's own dialog, the same on every platform, offering every family; it starts from its own choice.
+    // Qt's own dialog, the same on every platform, offering every family. Left to itself it would start on its
+    // first family in bold italic at 6 points: it starts on the font the record windows show.
     QFontDialog dialog(this);
     dialog.setObjectName(QStringLiteral("FontDialog"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setCurrentFont(shownFont(m_program.DisplayFont));
     // The display font has no effects: the group with underline and strikeout goes.
     for (QGroupBox *group : dialog.findChildren<QGroupBox *>()) {
         if (group->findChild<QCheckBox *>())
@@ -262,8 +282,11 @@ void FrmMain::mnuFonts_Click()
     for (const FontTable::Row &row : FontTable::rows()) {
         QWidget *window = m_program.windows.recordWindow(row.window);
         QWidget *control = window ? FontControls::find(*window, row) : nullptr;
-        if (!control)
+        if (!control) {
+            qCInfo(lcShell) << "The Fonts command ended early: window" << row.window << "has no control"
+                            << row.control << "so the settings file is not written.";
             return;
+        }
         control->setFont(m_program.DisplayFont);
     }
     WriteToFontsFile();

@@ -16,12 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
+
+#include <functional>
 
 namespace {
 
@@ -48,8 +53,9 @@ protected:
         QString style;
         int size = 0;
     };
-    // Runs the Fonts command from the menu, answering the real dialog with real clicks and keys.
-    void runFontsCommand(const Choice &choice)
+    // Runs the Fonts command from the menu, answering the real dialog with real clicks and keys; `opened` sees the
+    // dialog as it comes up, before the answer.
+    void runFontsCommand(const Choice &choice, const std::function<void(QFontDialog &)> &opened = {})
     {
         bool seen = false;
         QTimer closer;
@@ -60,6 +66,8 @@ protected:
                 return;
             closer.stop();
             seen = true;
+            if (opened)
+                opened(*dialog);
             answer(*dialog, choice);
         });
         closer.start();
@@ -128,6 +136,69 @@ protected:
     }
 };
 
+// A face installed for the test whose family name holds a comma: DejaVu Sans under another name, which only its
+// name table gives. Fontconfig trims the blanks around a family name, so no installed face begins with one.
+class FaceWithAComma
+{
+public:
+    static constexpr const char *Family = "Almanook, Test Face";
+
+    FaceWithAComma()
+    {
+        QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (file.open(QIODevice::ReadOnly))
+            m_id = QFontDatabase::addApplicationFontFromData(renamed(file.readAll()));
+    }
+    ~FaceWithAComma() { QFontDatabase::removeApplicationFont(m_id); }
+    bool installed() const
+    {
+        return QFontDatabase::applicationFontFamilies(m_id) == QStringList {QLatin1String(Family)};
+    }
+
+private:
+    // The font with its name table replaced by one of Windows names in UTF-16: family, style, full name and
+    // PostScript name. The new table goes at the end; the table directory points to it.
+    static QByteArray renamed(QByteArray font)
+    {
+        const auto put16 = [](QByteArray &bytes, int value) {
+            bytes.append(char(value >> 8));
+            bytes.append(char(value & 0xff));
+        };
+        const QString family = QLatin1String(Family);
+        const QString names[]
+            = {family, QStringLiteral("Book"), family + QStringLiteral(" Book"), QStringLiteral("AlmanookTestFace")};
+        const int ids[] = {1, 2, 4, 6};
+        QByteArray records;
+        QByteArray strings;
+        for (int i = 0; i < 4; ++i) {
+            QByteArray text;
+            for (const QChar c : names[i])
+                put16(text, c.unicode());
+            for (const int field : {3, 1, 0x409, ids[i], int(text.size()), int(strings.size())})
+                put16(records, field);
+            strings += text;
+        }
+        QByteArray table;
+        for (const int field : {0, 4, 6 + int(records.size())})
+            put16(table, field);
+        table += records + strings;
+
+        while (font.size() % 4)
+            font.append('\0');
+        const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int i = 0; i < tables; ++i) {
+            char *entry = font.data() + 12 + 16 * i;
+            if (QByteArrayView(entry, 4) == "name") {
+                qToBigEndian<quint32>(quint32(font.size()), entry + 8);
+                qToBigEndian<quint32>(quint32(table.size()), entry + 12);
+            }
+        }
+        return font + table;
+    }
+
+    int m_id = -1;
+};
+
 const QString FirstFamily = QStringLiteral("DejaVu Serif");
 // The dialog lists this family once for each of its foundries.
 const QString SecondFamily = QStringLiteral("Nimbus Roman");
@@ -194,14 +265,20 @@ TEST_F(FontCommand, AChoiceGoesToAll48ControlsOfHiddenWindowsAndToTheFile)
     expectFont(program.windows.frmEnter().Text_Name, FirstFamily, true, false, 16);
 }
 
+// The second choice replaces the first, and keeps the permissions the user gave the file: a private file stays
+// private.
 TEST_F(FontCommand, TwoChoicesLeaveOnlyTheSecondInTheFile)
 {
     ASSERT_TRUE(program.start());
     runFontsCommand({FirstFamily, QStringLiteral("Bold"), 16});
+    const QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(FontsFile::path(dir.path()), privateFile));
     runFontsCommand({SecondFamily + QStringLiteral(" [urw]"), QStringLiteral("Italic"), 11});
     for (const QWidget *control : allControls())
         expectFont(control, SecondFamily, false, true, 11);
     EXPECT_EQ(settingsFile(), QByteArray("\"Nimbus Roman\",#FALSE#,#TRUE#,11\r\n"));
+    EXPECT_EQ(QFile::permissions(FontsFile::path(dir.path())) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              privateFile);
 }
 
 TEST_F(FontCommand, ASettingsFileThatCannotBeWrittenIsPassedBySilently)
@@ -252,6 +329,80 @@ TEST_F(FontCommand, WindowsOpenedBeforeAnyChoiceShowTheFontReadAtStartUp)
         expectFont(control, SecondFamily, true, false, 9.75);
     EXPECT_NE(program.windows.frmEnter().font().family(), SecondFamily);
 }
+
+// A face name is one family, whole: from the file to the 48 controls and back to the file, and from the dialog
+// to the controls and the file, a comma and leading blanks included.
+TEST_F(FontCommand, AFaceNameWithACommaAndLeadingBlanksStaysWhole)
+{
+    const FaceWithAComma face;
+    ASSERT_TRUE(face.installed());
+    const QByteArray line = "\"  Almanook, Test Face\",#TRUE#,#FALSE#,9.75\r\n";
+    writeSettingsFile(line);
+    ASSERT_TRUE(program.start());
+    for (const QWidget *control : allControls())
+        expectFont(control, QStringLiteral("  Almanook, Test Face"), true, false, 9.75);
+    program.windows.frmMain().WriteToFontsFile();
+    EXPECT_EQ(settingsFile(), line);
+
+    runFontsCommand({QLatin1String(FaceWithAComma::Family), QStringLiteral("Book"), 14});
+    EXPECT_EQ(program.DisplayFont.family(), QLatin1String(FaceWithAComma::Family));
+    for (const QWidget *control : allControls())
+        expectFont(control, QLatin1String(FaceWithAComma::Family), false, false, 14);
+    EXPECT_EQ(settingsFile(), QByteArray("\"Almanook, Test Face\",#FALSE#,#FALSE#,14\r\n"));
+}
+
+struct DialogStart
+{
+    const char *what;
+    QByteArray file;
+    QString shownFamily; // empty: the platform's substitute for a face it lacks, as the controls show it
+    QString style;
+    QString size;
+};
+
+void PrintTo(const DialogStart &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class FontDialogStart
+    : public FontCommand
+    , public ::testing::WithParamInterface<DialogStart>
+{
+};
+
+// The dialog opens on the font the record windows show: the face the platform shows for the display font (its
+// substitute for one it lacks), that face's style and the size. What it gives back is the user's choice, as before.
+TEST_P(FontDialogStart, TheDialogOpensOnTheFontTheRecordWindowsShow)
+{
+    const DialogStart &c = GetParam();
+    if (!c.file.isEmpty())
+        writeSettingsFile(c.file);
+    ASSERT_TRUE(program.start());
+    QStringList opened;
+    QFont dialogFont;
+    runFontsCommand({}, [&](QFontDialog &dialog) {
+        for (const QListView *list : dialog.findChildren<QListView *>())
+            opened.append(list->currentIndex().data().toString());
+        dialogFont = dialog.currentFont();
+    });
+    const QFontInfo shown(program.windows.frmChange1().ListChange->font());
+    const QString family = c.shownFamily.isEmpty() ? shown.family() : c.shownFamily;
+    EXPECT_EQ(shown.family(), family);
+    EXPECT_EQ(opened, (QStringList {family, c.style, c.size}));
+    EXPECT_EQ(dialogFont.bold(), shown.bold());
+    EXPECT_EQ(dialogFont.italic(), shown.italic());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, FontDialogStart,
+    ::testing::Values(
+        DialogStart {"no settings file: MS Sans Serif at 12", {}, {}, QStringLiteral("Book"), QStringLiteral("12")},
+        DialogStart {"a bold face", "\"DejaVu Serif\",#TRUE#,#FALSE#,16\r\n", FirstFamily, QStringLiteral("Bold"),
+                     QStringLiteral("16")},
+        DialogStart {"an italic face of two foundries at a size between two",
+                     "\"Nimbus Roman\",#FALSE#,#TRUE#,9.75\r\n", SecondFamily + QStringLiteral(" [urw]"),
+                     QStringLiteral("Italic"), QStringLiteral("10")}));
 
 TEST_F(FontCommand, AFaceNameTheFileCannotHoldIsKeptForTheRunOnly)
 {
