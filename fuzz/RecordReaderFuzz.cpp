@@ -25,7 +25,7 @@ public:
     Kind kind(const QString &) override { return Kind::File; }
     QString resolve(const QString &path) override { return path; }
     std::optional<QByteArray> readFile(const QString &) override { return bytes; }
-    bool writeNewFile(const QString &, const QByteArray &) override { std::abort(); }
+    bool writeNewFile(const QString &, const QByteArray &, std::optional<int>) override { std::abort(); }
     LinkResult hardLink(const QString &, const QString &) override { std::abort(); }
     Facts facts(const QString &) override { std::abort(); }
     void appendToFile(const QString &, const QByteArray &) override { std::abort(); }
@@ -34,6 +34,7 @@ public:
     void remove(const QString &) override { std::abort(); }
     bool isWritable(const QString &) override { std::abort(); }
     void setWritable(const QString &, bool) override { std::abort(); }
+    void setPermissions(const QString &, int) override { std::abort(); }
     void syncDirectory(const QString &) override { std::abort(); }
     QStringList namesStartingWith(const QString &, const QString &) override { std::abort(); }
 };

@@ -1,6 +1,7 @@
 #include "store/DataFileProtocols.h"
 
 #include "store/StoreError.h"
+#include "store/StoreLog.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -46,14 +47,23 @@ Outcome changedElsewhere()
                            "were listed. Nothing was changed. Please choose the record again.")};
 }
 
+// Where the unreadable line is, told by the records before it.
+QString whereUnreadable(int count)
+{
+    if (count == 0)
+        return QStringLiteral("before any record could be read");
+    if (count == 1)
+        return QStringLiteral("after its first record");
+    return QStringLiteral("after its first %1 records").arg(count);
+}
+
 // What a read command says before it shows the records it could read.
 QString unreadableNotice(int count)
 {
-    return QStringLiteral(
-               "The data file reminder_data.rem holds a line that cannot be read after its first %1 records. "
-               "Changes are refused until the file is mended, so that no record is lost, and the back up "
-               "was left as it was. Please check the file with a text editor.")
-        .arg(count);
+    return QStringLiteral("The data file reminder_data.rem holds a line that cannot be read %1. Changes are refused "
+                          "until the file is mended, so that no record is lost, and the back up was left as it was. "
+                          "Please check the file with a text editor.")
+        .arg(whereUnreadable(count));
 }
 
 QString tooManyNotice()
@@ -65,10 +75,10 @@ QString tooManyNotice()
 
 Outcome unreadableLine(int count, bool changes)
 {
-    return failed(QStringLiteral("The data file reminder_data.rem holds a line that cannot be read after its first %1 "
-                                 "records. %2, so that no record is lost. Please check the file with a text editor.")
-                      .arg(count)
-                      .arg(changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
+    return failed(QStringLiteral("The data file reminder_data.rem holds a line that cannot be read %1. %2, so that no "
+                                 "record is lost. Please check the file with a text editor.")
+                      .arg(whereUnreadable(count),
+                           changes ? QStringLiteral("Nothing was saved") : QStringLiteral("Nothing was changed")));
 }
 
 Outcome tooMany(bool changes)
@@ -91,6 +101,13 @@ const QString Unstorable = QStringLiteral("A name or an event cannot hold a doub
 bool endsWithLineEnd(QByteArrayView bytes)
 {
     return !bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r');
+}
+
+// The guard is the data file's: a file that no record could be read from (whatever a link leads to, say) is
+// none, and keeps its permissions. A file that could not be read at all never gets this far.
+bool readAsDataFile(CountStatus status, int count)
+{
+    return status != CountStatus::StoppedEarly || count > 0;
 }
 
 } // namespace
@@ -121,12 +138,14 @@ public:
             m_files.setWritable(m_path, false);
     }
 
+    // Called while a failure is on its way to the user, which is the one to report.
     void restore() noexcept
     {
         try {
             if (m_unguarded && !m_wasWritable && m_files.kind(m_path) == FileLayer::Kind::File)
                 m_files.setWritable(m_path, false);
-        } catch (const StoreError &) {
+        } catch (const StoreError &error) {
+            qCInfo(lcStore) << "The read-only guard could not be put back:" << error.message();
         }
     }
 
@@ -161,16 +180,19 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
     try {
         if (m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::Missing)
             return {Outcome::NoEntries, NoEntriesMessage};
-        // Reading needs only read access: a protection or a back up that cannot be made is said once a run.
-        try {
-            guard.unguard();
-        } catch (const StoreError &error) {
-            noteOnce(m_protectionNoted, notices, error);
-        }
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
+        // The recovery renames over a damaged file, which needs no write permission on it.
         if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
+        // Reading needs only read access: a protection or a back up that cannot be made is said once a run.
+        if (readAsDataFile(status, count)) {
+            try {
+                guard.unguard();
+            } catch (const StoreError &error) {
+                noteOnce(m_protectionNoted, notices, error);
+            }
+        }
         if (status == CountStatus::StoppedEarly) {
             // The back up is the user's last good copy: bytes that cannot be read as records never replace it.
             notices.prepend(unreadableNotice(count));
@@ -188,14 +210,15 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         }
         if (count == 0) {
             // An existing file without records stays writable, as the command found nothing to guard; one whose
-            // bytes cannot be read is guarded again and is no "no entries".
+            // bytes cannot be read is no "no entries", and was not touched.
             if (status != CountStatus::StoppedEarly) {
                 // Nothing else is shown with "no entries": what could not be done is said by a later command.
+                for (const QString &notice : std::as_const(notices))
+                    qCInfo(lcStore) << "Left for a later command to say:" << notice;
                 m_protectionNoted = protectionNoted;
                 m_backupNoted = backupNoted;
                 return {Outcome::NoEntries, NoEntriesMessage};
             }
-            guardAgain(guard, notices);
             return failed(notices.join(QLatin1Char(' ')));
         }
         m_store.RecordTable.resize(count);
@@ -220,15 +243,18 @@ bool DataFileProtocols::dataFileExists() noexcept
 {
     try {
         return m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::File;
-    } catch (...) {
+    } catch (const std::exception &error) {
+        qCInfo(lcStore) << "Cannot tell whether the data file exists:" << error.what();
         return false;
     }
 }
 
 void DataFileProtocols::noteOnce(bool &noted, QStringList &notices, const StoreError &error)
 {
-    if (noted)
+    if (noted) {
+        qCInfo(lcStore) << "Said earlier in this run:" << error.message();
         return;
+    }
     noted = true;
     notices.append(
         QStringLiteral("The records can be read, but not everything could be done: %1").arg(error.message()));
@@ -249,6 +275,22 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
     Guard guard(m_store);
     QStringList notices;
     try {
+        // The file is read first, and only a file to change has its guard lifted.
+        qint16 count = 0;
+        const auto status = m_store.CountRecords(count);
+        if (!m_store.countedFile())
+            return changedElsewhere();
+        if (status == CountStatus::Damaged)
+            return {Outcome::Damaged, {}};
+        // A change on a file that cannot be read to its end would drop the records after the unreadable line.
+        if (status == CountStatus::StoppedEarly)
+            return unreadableLine(count, changes);
+        if (status == CountStatus::TooMany)
+            return tooMany(changes);
+        m_store.RecordTable.resize(count);
+        m_store.LoadRecords();
+        if (position < 1 || position > count || m_store.RecordTable(position) != picked)
+            return changedElsewhere();
         if (changes) {
             guard.unguard();
         } else {
@@ -258,27 +300,6 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             } catch (const StoreError &error) {
                 noteOnce(m_protectionNoted, notices, error);
             }
-        }
-        qint16 count = 0;
-        const auto status = m_store.CountRecords(count);
-        if (!m_store.countedFile())
-            return changedElsewhere();
-        if (status == CountStatus::Damaged)
-            return {Outcome::Damaged, {}};
-        // A change on a file that cannot be read to its end would drop the records after the unreadable line.
-        if (status == CountStatus::StoppedEarly) {
-            guard.restore();
-            return unreadableLine(count, changes);
-        }
-        if (status == CountStatus::TooMany) {
-            guard.restore();
-            return tooMany(changes);
-        }
-        m_store.RecordTable.resize(count);
-        m_store.LoadRecords();
-        if (position < 1 || position > count || m_store.RecordTable(position) != picked) {
-            guard.restore();
-            return changedElsewhere();
         }
         step(count);
         if (!changes) {
@@ -307,25 +328,19 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         return failed(Unstorable + QStringLiteral(" Nothing was saved."));
     Guard guard(m_store);
     try {
-        guard.unguard();
-        // The file as found is checked before anything joins it: damage goes to the recovery untouched, and
-        // records that cannot be read are not buried under the new line.
+        // The file as found is checked before anything joins it or its guard is lifted: damage goes to the
+        // recovery untouched, and records that cannot be read are not buried under the new line.
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
         if (status == CountStatus::Damaged)
             return {Outcome::Damaged, {}};
-        if (status == CountStatus::StoppedEarly) {
-            guard.restore();
+        if (status == CountStatus::StoppedEarly)
             return unreadableLine(count, true);
-        }
-        if (status == CountStatus::TooMany) {
-            guard.restore();
+        if (status == CountStatus::TooMany)
             return tooMany(true);
-        }
-        if (count >= RecordStore::MaxRecords) {
-            guard.restore();
+        if (count >= RecordStore::MaxRecords)
             return fileFull();
-        }
+        guard.unguard();
 
         // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
         // after the last record would hide the new line from the readers, so they go; a last line written

@@ -24,21 +24,23 @@ public:
     virtual QString resolve(const QString &path) = 0;
 
     // The whole file, or nothing when no file of that name exists. A name that exists but cannot be read (a
-    // folder, no rights, an I/O error) throws.
+    // folder, a named pipe, no rights, an I/O error, more bytes than any data file holds) throws, with the reason.
     virtual std::optional<QByteArray> readFile(const QString &path) = 0;
 
     // Creates the file, which must not exist yet, writes all of it and flushes it to the disk. False when the
-    // name is taken.
-    virtual bool writeNewFile(const QString &path, const QByteArray &bytes) = 0;
+    // name is taken. The file has `permissions` (the bits of a mode, 0640 say) when given, whatever the umask;
+    // otherwise the umask's default.
+    virtual bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions) = 0;
 
     enum class LinkResult { Linked, NameTaken, NotSupported };
     virtual LinkResult hardLink(const QString &existing, const QString &newName) = 0;
 
-    // The size of a file and how many names (hard links) it has.
+    // The size of a file, how many names (hard links) it has and its permission bits (0644 say).
     struct Facts
     {
         qsizetype size = 0;
         int names = 0;
+        int permissions = 0;
     };
     virtual Facts facts(const QString &path) = 0;
     // Adds `bytes` at the end of an existing file and flushes it to the disk. A failure leaves the file as long
@@ -54,6 +56,8 @@ public:
     // Read-only means no write permission at all; writable gives the owner write permission back.
     virtual bool isWritable(const QString &path) = 0;
     virtual void setWritable(const QString &path, bool writable) = 0;
+    // Gives the file exactly these permission bits.
+    virtual void setPermissions(const QString &path, int permissions) = 0;
 
     // Makes the renames in a folder last through a power cut.
     virtual void syncDirectory(const QString &dir) = 0;

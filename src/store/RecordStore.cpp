@@ -2,6 +2,7 @@
 
 #include "store/FieldReader.h"
 #include "store/StoreError.h"
+#include "store/StoreLog.h"
 #include "store/SystemFileLayer.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ const QString RecordStore::DamagedFileName = QStringLiteral("reminder_data.damag
 namespace {
 
 const QString TemporaryMark = QLatin1String(FileLayer::TemporaryMark);
+
+constexpr int ReadBits = 0444;
+constexpr int OwnerWrite = 0200;
 
 const QByteArray &linesOf(QByteArray &out, const RecordArray &table, int count, int leftOut = 0)
 {
@@ -200,14 +204,24 @@ QString RecordStore::temporaryNameFor(const QString &target)
         + QString::number(++m_temporaryCounter);
 }
 
-QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &bytes)
+QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &bytes, std::optional<int> permissions)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = temporaryNameFor(forTarget);
-        if (m_files->writeNewFile(name, bytes))
+        if (m_files->writeNewFile(name, bytes, permissions))
             return name;
     }
     throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(QFileInfo(forTarget).fileName()));
+}
+
+// Who may read the records is the user's choice, made on the data file: a file written in place of it, or as a
+// copy of it, has its read bits whatever the umask says, so that records made private stay private. The owner may
+// write it, as the guard's lifting gives.
+std::optional<int> RecordStore::permissionsAfter(const QString &model)
+{
+    if (m_files->kind(model) != FileLayer::Kind::File)
+        return std::nullopt;
+    return (m_files->facts(model).permissions & ReadBits) | OwnerWrite;
 }
 
 void RecordStore::removeTemporaryFiles()
@@ -238,7 +252,40 @@ void RecordStore::removeLeftover(const QString &temporary) noexcept
     // left behind goes with the next write.
     try {
         m_files->remove(temporary);
-    } catch (...) {
+    } catch (const std::exception &error) {
+        qCInfo(lcStore) << "Left behind after a failed change:" << error.what();
+    }
+}
+
+QString RecordStore::keepBackupAside(const QString &backup)
+{
+    if (m_files->kind(backup) != FileLayer::Kind::File)
+        return {};
+    QString aside;
+    switch (linkAside(backup, backup, aside)) {
+    case FileLayer::LinkResult::Linked:
+        return aside;
+    case FileLayer::LinkResult::NotSupported:
+        // A copy as it is, permissions and all, to go back in its place.
+        return writeTemporary(backup, m_files->readFile(backup).value_or(QByteArray()),
+                              m_files->facts(backup).permissions);
+    case FileLayer::LinkResult::NameTaken:
+        break;
+    }
+    throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(BackupFileName));
+}
+
+void RecordStore::putBackupBack(const QString &aside, const QString &backup) noexcept
+{
+    // Called while the data file's failure is on its way to the user: that is the one to report. The backup name
+    // holds a complete file whatever happens here: the old data file, when the backup before cannot come back.
+    try {
+        if (aside.isEmpty())
+            m_files->remove(backup); // there was none before
+        else
+            m_files->rename(aside, backup);
+    } catch (const std::exception &error) {
+        qCInfo(lcStore) << "The backup before a failed change could not be put back:" << error.what();
     }
 }
 
@@ -268,25 +315,47 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
         case FileLayer::LinkResult::Linked:
             break;
         case FileLayer::LinkResult::NotSupported:
-            backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()));
+            backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()), permissionsAfter(data));
             break;
         case FileLayer::LinkResult::NameTaken:
             throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(BackupFileName));
         }
         madeBackupSource = true;
     }
+    // The backup before keeps a second name until the new data file has its own, so that a failure of that last
+    // step can leave both files as they were.
+    QString oldBackup;
     if (!backupSource.isEmpty()) {
         try {
+            oldBackup = keepBackupAside(backup);
             m_files->rename(backupSource, backup);
         } catch (...) {
-            if (madeBackupSource)
-                removeLeftover(backupSource);
+            for (const QString &left : {madeBackupSource ? backupSource : QString(), oldBackup}) {
+                if (!left.isEmpty())
+                    removeLeftover(left);
+            }
             throw;
         }
     }
-    m_files->rename(newDataFile, data);
+    try {
+        m_files->rename(newDataFile, data);
+    } catch (...) {
+        if (!backupSource.isEmpty())
+            putBackupBack(oldBackup, backup);
+        throw;
+    }
 
     // Both names are in place: a failure from here on loses nothing, so it is a warning, not a failure.
+    if (!oldBackup.isEmpty()) {
+        try {
+            m_files->remove(oldBackup);
+        } catch (const StoreError &error) {
+            m_warnings.append(error.message()
+                              + QStringLiteral(" It is the back up before this change, kept as %1, and goes with "
+                                               "the next change.")
+                                    .arg(QFileInfo(oldBackup).fileName()));
+        }
+    }
     try {
         syncFolders({data, backup});
         if (m_files->kind(backup) == FileLayer::Kind::File)
@@ -317,7 +386,7 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
             removeLeftover(oldData);
             return false;
         }
-        dataTemporary = writeTemporary(data, newData);
+        dataTemporary = writeTemporary(data, newData, permissionsAfter(data));
         m_files->rename(dataTemporary, data);
     } catch (...) {
         for (const QString &left : {oldData, dataTemporary}) {
@@ -351,14 +420,15 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
 bool RecordStore::rollBackAppend(const QString &oldData, qsizetype fromDataFile, const QString &data) noexcept
 {
     // Only a file cut back to what it held goes back under the data file's name: anything else there could be
-    // a line cut short.
+    // a line cut short. The caller tells the user what this means; why it failed is logged.
     try {
         m_files->truncateFile(oldData, fromDataFile);
         m_files->rename(oldData, data);
         return true;
-    } catch (...) {
-        return false;
+    } catch (const std::exception &error) {
+        qCInfo(lcStore) << "The data file before a failed add could not go back:" << error.what();
     }
+    return false;
 }
 
 void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup, qsizetype backupFromDataFile)
@@ -369,9 +439,11 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
     QString dataTemporary;
     QString backupTemporary;
     try {
-        dataTemporary = writeTemporary(target(DataFileName), newData);
+        // Both hold the records: both take the data file's read bits.
+        const std::optional<int> permissions = permissionsAfter(target(DataFileName));
+        dataTemporary = writeTemporary(target(DataFileName), newData, permissions);
         if (newBackup)
-            backupTemporary = writeTemporary(target(BackupFileName), *newBackup);
+            backupTemporary = writeTemporary(target(BackupFileName), *newBackup, permissions);
         ReplaceDataFile(dataTemporary, backupTemporary);
     } catch (...) {
         // Whatever was renamed into place is gone from these names; the rest is removed.
@@ -387,7 +459,7 @@ void RecordStore::writeBackupCopy(const QByteArray &bytes)
 {
     removeTemporaryFiles();
     const QString backup = target(BackupFileName);
-    const QString temporary = writeTemporary(backup, bytes);
+    const QString temporary = writeTemporary(backup, bytes, permissionsAfter(target(DataFileName)));
     try {
         m_files->rename(temporary, backup);
     } catch (...) {
@@ -418,7 +490,8 @@ RecordStore::Recovery RecordStore::RestoreBackup()
             case FileLayer::LinkResult::NameTaken:
                 break;
             case FileLayer::LinkResult::NotSupported:
-                if (m_files->writeNewFile(path(name), readDataFile().value_or(QByteArray())))
+                if (m_files->writeNewFile(path(name), readDataFile().value_or(QByteArray()),
+                                          permissionsAfter(target(DataFileName))))
                     recovery.damagedCopy = name;
                 break;
             }
@@ -428,11 +501,28 @@ RecordStore::Recovery RecordStore::RestoreBackup()
     }
     const QString data = target(DataFileName);
     const QString backup = target(BackupFileName);
+    // The restored file takes the damaged one's read bits, as every file written in place of the data file.
+    const std::optional<int> permissions = permissionsAfter(data);
     if (data == dataFilePath() && backup == backupFilePath()) {
-        m_files->rename(backup, data);
+        const int before = m_files->facts(backup).permissions;
+        const bool changed = permissions && *permissions != before;
+        if (changed)
+            m_files->setPermissions(backup, *permissions);
+        try {
+            m_files->rename(backup, data);
+        } catch (...) {
+            if (changed) {
+                try {
+                    m_files->setPermissions(backup, before);
+                } catch (const StoreError &error) {
+                    qCInfo(lcStore) << "The backup's permissions could not be put back:" << error.message();
+                }
+            }
+            throw;
+        }
     } else {
         // Through links the backup's contents replace the file the data file leads to; the links stay.
-        const QString temporary = writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()));
+        const QString temporary = writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()), permissions);
         try {
             m_files->rename(temporary, data);
         } catch (...) {

@@ -110,12 +110,18 @@ private:
     QString path(const QString &name) const;
     // The file that a write to `name` replaces (through its symbolic links).
     QString target(const QString &name);
-    QString writeTemporary(const QString &forTarget, const QByteArray &bytes);
+    QString writeTemporary(const QString &forTarget, const QByteArray &bytes, std::optional<int> permissions);
+    // The permissions of a file written to replace `model` (see RecordStore.cpp); none when there is no such file.
+    std::optional<int> permissionsAfter(const QString &model);
     QString temporaryNameFor(const QString &target);
     // A second name for `file` beside `forTarget`, put in `name` when Linked; NameTaken when no free name was found.
     FileLayer::LinkResult linkAside(const QString &file, const QString &forTarget, QString &name);
     void syncFolders(const QStringList &targets);
     void removeLeftover(const QString &temporary) noexcept;
+    // A second name for the backup before a rotation replaces it (empty when there is none), and putting it back
+    // when the new data file cannot take its name.
+    QString keepBackupAside(const QString &backup);
+    void putBackupBack(const QString &aside, const QString &backup) noexcept;
     bool rotateByAppending(const QByteArray &newData, const QByteArray &newBackup, qsizetype fromDataFile);
     bool rollBackAppend(const QString &oldData, qsizetype fromDataFile, const QString &data) noexcept;
 

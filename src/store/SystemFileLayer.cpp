@@ -1,11 +1,14 @@
 #include "store/SystemFileLayer.h"
 
 #include "store/StoreError.h"
+#include "store/StoreLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,13 @@
 #include <unistd.h>
 
 namespace {
+
+// The most bytes a read takes. The editor writes at most 32767 records of at most 98 bytes each (3.2 MB), and
+// readers read on past them only to say that there are too many; 64 MiB leaves room twenty times over for a file
+// written by hand or by another program. A larger file (a disk image, a sparse file of a terabyte) is refused
+// before memory is asked for it: a failed allocation would end the program, and a huge one would take the
+// machine's memory and minutes of reading first.
+constexpr qint64 LargestReadableFile = qint64(64) << 20;
 
 // The name the user knows: a temporary file is named after the file it is written to replace.
 QString fileName(const QString &path)
@@ -32,6 +42,26 @@ QString fileName(const QString &path)
 {
     throw StoreError(
         QStringLiteral("%1 %2: %3.").arg(what, fileName(path), QString::fromLocal8Bit(std::strerror(error))), error);
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+[[noreturn]] void failTooLarge(const QString &path, qint64 size)
+{
+    const QLocale locale;
+    throw StoreError(
+        QStringLiteral("%1 could not be read: it is too large (%2; a data file is at most %3).")
+            .arg(fileName(path), locale.formattedDataSize(size), locale.formattedDataSize(LargestReadableFile)),
+        EFBIG);
 }
 
 bool isSymbolicLink(const QString &path)
@@ -99,28 +129,69 @@ QString SystemFileLayer::resolve(const QString &path)
 
 std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
 {
+    const QByteArray name = QFile::encodeName(path);
     const Kind found = kind(path);
     if (found == Kind::Missing)
         return std::nullopt;
     if (found == Kind::Other) {
-        resolve(path); // names a link that leads nowhere
+        resolve(path); // names a link that leads nowhere or round in a circle
+        // A name that cannot even be looked at says why: a link into a folder that cannot be entered is no
+        // question of the file's kind.
+        struct stat info;
+        if (::stat(name.constData(), &info) != 0) {
+            const int error = errno;
+            failErrno(QStringLiteral("Cannot read"), path, error);
+        }
         fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a plain file"));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot open"), path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot read"), path, file.errorString());
+    // What was checked may have been replaced since: opened without blocking, a named pipe put in its place
+    // cannot keep the open waiting for a writer, and what was opened is checked again.
+    const Descriptor file {::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot read"), path, error);
+    }
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot read"), path, error);
+    }
+    if (!S_ISREG(info.st_mode))
+        fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a plain file"));
+    if (info.st_size > LargestReadableFile)
+        failTooLarge(path, info.st_size);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The file grows while it is read.
+            if (got > LargestReadableFile)
+                failTooLarge(path, got);
+            bytes.resize(std::min<qsizetype>(2 * got + 4096, LargestReadableFile + 1));
+        }
+        const ssize_t read = ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (read < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            failErrno(QStringLiteral("Cannot read"), path, error);
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(got);
     return bytes;
 }
 
-bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
+bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions)
 {
     // Plain system calls, so that the error of the call that failed (a full disk shows up at write or at fsync,
     // depending on the file system) is the one reported, taken before anything else runs.
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Given permissions are set before a byte is written, so that private records are never readable by others,
+    // not even for a moment.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST)
@@ -133,11 +204,15 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes)
                              error);
         failErrno(QStringLiteral("Cannot create"), path, error);
     }
-    int error = writeAndSync(fd, bytes).error;
+    int error = permissions && ::fchmod(fd, mode_t(*permissions & 07777)) != 0 ? errno : 0;
+    if (error == 0)
+        error = writeAndSync(fd, bytes).error;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {
-        ::unlink(name.constData());
+        // The write's failure is the one the user hears of; a file left behind goes with the next write.
+        if (::unlink(name.constData()) != 0)
+            qCInfo(lcStore) << "Cannot remove the unfinished" << path << ":" << std::strerror(errno);
         failErrno(QStringLiteral("Cannot write"), path, error);
     }
     return true;
@@ -148,16 +223,21 @@ FileLayer::Facts SystemFileLayer::facts(const QString &path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         failErrno(QStringLiteral("Cannot look at"), path, errno);
-    return {qsizetype(info.st_size), int(info.st_nlink)};
+    return {qsizetype(info.st_size), int(info.st_nlink), int(info.st_mode & 07777)};
 }
 
 void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Without blocking, and looked at once open, as a read: the name must still be a plain file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         failErrno(QStringLiteral("Cannot open"), path, errno);
     struct stat info;
     int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fail(QStringLiteral("Cannot write"), path, QStringLiteral("it is not a plain file"));
+    }
     qsizetype written = 0;
     if (error == 0) {
         const Written result = writeAndSync(fd, bytes);
@@ -165,8 +245,12 @@ void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)
         written = result.bytes;
     }
     // Whatever of the new bytes got in goes again, so the file holds what it held.
-    if (error != 0 && written > 0 && ::ftruncate(fd, info.st_size) == 0)
-        ::fsync(fd);
+    if (error != 0 && written > 0) {
+        if (::ftruncate(fd, info.st_size) == 0)
+            ::fsync(fd);
+        else
+            qCInfo(lcStore) << "Cannot cut" << path << "back after a failed append:" << std::strerror(errno);
+    }
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
@@ -233,6 +317,14 @@ void SystemFileLayer::setWritable(const QString &path, bool writable)
     }
     const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     if (::chmod(name.constData(), mode & 07777) != 0) {
+        const int error = errno;
+        failErrno(QStringLiteral("Cannot change the permissions of"), path, error);
+    }
+}
+
+void SystemFileLayer::setPermissions(const QString &path, int permissions)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(permissions & 07777)) != 0) {
         const int error = errno;
         failErrno(QStringLiteral("Cannot change the permissions of"), path, error);
     }

@@ -9,7 +9,7 @@ public:
     Kind kind(const QString &path) override;
     QString resolve(const QString &path) override;
     std::optional<QByteArray> readFile(const QString &path) override;
-    bool writeNewFile(const QString &path, const QByteArray &bytes) override;
+    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions) override;
     LinkResult hardLink(const QString &existing, const QString &newName) override;
     Facts facts(const QString &path) override;
     void appendToFile(const QString &path, const QByteArray &bytes) override;
@@ -18,6 +18,7 @@ public:
     void remove(const QString &path) override;
     bool isWritable(const QString &path) override;
     void setWritable(const QString &path, bool writable) override;
+    void setPermissions(const QString &path, int permissions) override;
     void syncDirectory(const QString &dir) override;
     QStringList namesStartingWith(const QString &dir, const QString &prefix) override;
 };

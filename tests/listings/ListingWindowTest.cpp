@@ -137,7 +137,7 @@ TEST_F(ListingWindow, AnUnreadableLineIsNoticedFirstThenTheRecordsBeforeItAreLis
     writeBytes(backup(), linesOf({May, Jan}));
     FrmPrint &listing = listOnScreen();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first 1 records")))
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first record")))
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(messages.windowsWhenShown[0], QStringList {QStringLiteral("FrmMain")});
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmPrint")});

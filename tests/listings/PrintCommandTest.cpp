@@ -215,7 +215,7 @@ TEST_F(PrintCommand, AnUnreadableLineIsNoticedAndTheRecordsBeforeItArePrinted)
     printListing();
     EXPECT_EQ(log.operations, QStringList(TwoEmptyLines) << blocks({May}) << EndDoc);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first 1 records")));
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first record")));
     EXPECT_EQ(messagesBeforePrinting, 1) << "the notice comes before the printout";
     EXPECT_EQ(readBytes(backup()), linesOf({May, Jan}));
     EXPECT_TRUE(isReadOnly(data()));

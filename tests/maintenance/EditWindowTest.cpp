@@ -259,7 +259,7 @@ TEST_F(EditWindow, AnUnreadableLineIsNoticedFirstThenTheRecordsBeforeItAreListed
 
     FrmChange1 &picker = openPicker();
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first 1 records")))
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("cannot be read after its first record")))
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmChange1")});
     EXPECT_EQ(picker.ListChange->count(), 1);

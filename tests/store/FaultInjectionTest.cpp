@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <functional>
@@ -27,16 +28,23 @@ public:
 
     // The messages of the failures injected so far, in order.
     const QStringList &injected() const { return m_injected; }
+    // Counts again from here, the operations whose numbers are in `failAt` failing.
+    void arm(std::vector<int> failAt)
+    {
+        m_steps = 0;
+        m_failAt = std::move(failAt);
+        m_injected.clear();
+    }
 
     std::optional<QByteArray> readFile(const QString &path) override
     {
         step("read", path);
         return SystemFileLayer::readFile(path);
     }
-    bool writeNewFile(const QString &path, const QByteArray &bytes) override
+    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions) override
     {
         step("write", path);
-        return SystemFileLayer::writeNewFile(path, bytes);
+        return SystemFileLayer::writeNewFile(path, bytes, permissions);
     }
     LinkResult hardLink(const QString &existing, const QString &newName) override
     {
@@ -72,6 +80,11 @@ public:
     {
         step("chmod", path);
         SystemFileLayer::setWritable(path, writable);
+    }
+    void setPermissions(const QString &path, int permissions) override
+    {
+        step("chmod", path);
+        SystemFileLayer::setPermissions(path, permissions);
     }
     void syncDirectory(const QString &dir) override
     {
@@ -173,6 +186,7 @@ TEST_P(FaultInjection, EveryFailingFileOperationIsReportedAndLosesNoRecord)
         EXPECT_FALSE(outcome.message.isEmpty()) << "failure not reported";
         if (outcome.kind == Outcome::Failed) {
             EXPECT_EQ(dataAfter, DataBefore);
+            EXPECT_EQ(readBytes(run.backup()), BackupBefore);
             EXPECT_TRUE(isReadOnly(run.data()));
         } else {
             EXPECT_EQ(outcome.kind, Outcome::Done);
@@ -181,11 +195,40 @@ TEST_P(FaultInjection, EveryFailingFileOperationIsReportedAndLosesNoRecord)
     EXPECT_GT(failures, 3);
 }
 
+// What the store logs while it lives, with its category switched on as QT_LOGGING_RULES would.
+class StoreLog
+{
+public:
+    StoreLog()
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("almanook.store.info=true"));
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QLatin1String(context.category) == QLatin1String("almanook.store"))
+                lines().append(text);
+        });
+    }
+    ~StoreLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
 // A failure often brings a second one, while the first is being cleaned up: the user hears of the first, which
-// is what went wrong.
+// is what went wrong; a second one left unsaid is logged.
 TEST_P(FaultInjection, WithTwoFailuresInOneChangeTheFirstIsReported)
 {
     const auto &[scenario, linksSupported] = GetParam();
+    const StoreLog log;
     int pairs = 0;
     for (int first = 1;; ++first) {
         bool firstInjected = false;
@@ -203,7 +246,11 @@ TEST_P(FaultInjection, WithTwoFailuresInOneChangeTheFirstIsReported)
             EXPECT_GE(firstAt, 0) << message.toStdString();
             if (secondAt >= 0) {
                 EXPECT_LT(firstAt, secondAt) << message.toStdString();
+            } else {
+                EXPECT_TRUE(StoreLog::lines().join(QLatin1Char('\n')).contains(injected[1]))
+                    << "neither shown nor logged: " << injected[1].toStdString();
             }
+            StoreLog::lines().clear();
             EXPECT_TRUE(writtenLines(readBytes(run.data())) && writtenLines(readBytes(run.backup())));
         }
         if (!firstInjected)
@@ -227,6 +274,59 @@ const Scenario Scenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaultInjection, ::testing::Combine(::testing::ValuesIn(Scenarios), ::testing::Bool()),
                          [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) ? "_links" : "_copies");
+                         });
+
+// The second change of a run rotates a back up that the run made itself: wherever that change fails, the data
+// file and the back up are the ones before, byte for byte, and nothing is left beside them.
+class FaultInSecondChange : public ::testing::TestWithParam<std::tuple<Scenario, bool>>
+{
+};
+
+TEST_P(FaultInSecondChange, LeavesBothFilesAsTheyWere)
+{
+    const auto &[scenario, linksSupported] = GetParam();
+    int failed = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(testing::Message() << scenario.name << ", failing operation " << failAt);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(RecordStore::DataFileName),
+                      backup = dir.filePath(RecordStore::BackupFileName);
+        writeBytes(data, DataBefore);
+        setWritable(data, false);
+        writeBytes(backup, BackupBefore);
+        const auto files = std::make_shared<FaultyFileLayer>(std::vector<int> {}, linksSupported);
+        RecordStore store(dir.path(), files);
+        store.BackupPending = ReminderRecord::True;
+        DataFileProtocols protocols(store);
+        ASSERT_EQ(protocols.runReadProtocol([](int) {}).kind, Outcome::Done);
+        // Sorted in before the last record, so that the back up differs from the data file; May stays second.
+        ASSERT_EQ(protocols.runAddTransaction([&] { store.ScratchRecord = makeRecord("Summer", 8, 8); }).kind,
+                  Outcome::Done);
+        const QByteArray dataBefore = readBytes(data), backupBefore = readBytes(backup);
+        ASSERT_NE(dataBefore, backupBefore);
+
+        files->arm({failAt});
+        const Outcome outcome = scenario.change(protocols, store);
+        if (files->injected().isEmpty()) {
+            EXPECT_EQ(outcome.kind, Outcome::Done) << outcome.message.toStdString();
+            break;
+        }
+        if (outcome.kind != Outcome::Failed)
+            continue;
+        ++failed;
+        EXPECT_EQ(readBytes(data), dataBefore);
+        EXPECT_EQ(readBytes(backup), backupBefore);
+        EXPECT_TRUE(isReadOnly(data));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList {RecordStore::BackupFileName, RecordStore::DataFileName}));
+    }
+    EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FaultInSecondChange,
+                         ::testing::Combine(::testing::ValuesIn(Scenarios), ::testing::Bool()), [](const auto &info) {
                              return std::string(std::get<0>(info.param).name)
                                  + (std::get<1>(info.param) ? "_links" : "_copies");
                          });

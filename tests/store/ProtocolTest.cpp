@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -376,12 +377,16 @@ TEST_F(Protocols, AFileThatCannotBeReadToItsEndNeverReplacesTheBackup)
         const char *name;
         QByteArray file;
         std::vector<ReminderRecord> readable;
+        const char *where;
     };
+    const QByteArray bad = "\"Bad\",99999,1,0,\"x\",-1,#TRUE#\r\n";
     const Case cases[] = {
-        {"random bytes", garbage, {}},
+        {"random bytes", garbage, {}, "before any record could be read"},
+        {"a bad line after one record", linesOf({Jan}) + bad + linesOf({Dec}), {Jan}, "after its first record"},
         {"a bad line after two records",
-         linesOf({Jan, May}) + "\"Bad\",99999,1,0,\"x\",-1,#TRUE#\r\n" + linesOf({Dec}),
-         {Jan, May}},
+         linesOf({Jan, May}) + bad + linesOf({Dec}),
+         {Jan, May},
+         "after its first 2 records"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,9 +397,14 @@ TEST_F(Protocols, AFileThatCannotBeReadToItsEndNeverReplacesTheBackup)
         writeBytes(backup(), good);
         std::vector<ReminderRecord> seen;
         const Outcome outcome = list(&seen);
-        const QString notice
-            = QStringLiteral("holds a line that cannot be read after its first %1 records").arg(c.readable.size());
+        const QString notice = QStringLiteral("holds a line that cannot be read %1. ").arg(QLatin1String(c.where));
         EXPECT_TRUE(outcome.message.contains(notice)) << outcome.message.toStdString();
+        if (!c.readable.empty()) {
+            // A change says the same.
+            const Outcome refused = edit(1, Jan, Dec);
+            EXPECT_EQ(refused.kind, Outcome::Failed);
+            EXPECT_TRUE(refused.message.contains(notice)) << refused.message.toStdString();
+        }
         EXPECT_FALSE(outcome.message.contains(DataFileProtocols::NoEntriesMessage));
         if (c.readable.empty()) {
             EXPECT_EQ(outcome.kind, Outcome::Failed);
@@ -441,7 +451,7 @@ TEST_F(Protocols, AFileOfMoreRecordsThanTheEditorHoldsIsListedInPartAndRefusesCh
 class ReadOnlySetUp : public SystemFileLayer
 {
 public:
-    bool writeNewFile(const QString &path, const QByteArray &) override
+    bool writeNewFile(const QString &path, const QByteArray &, std::optional<int>) override
     {
         throw StoreError(QStringLiteral("Cannot create %1: Permission denied.").arg(QFileInfo(path).fileName()));
     }
@@ -510,6 +520,120 @@ TEST_F(Protocols, ARefusedChangeClaimsTheRecordsAreSafeOnlyWhereThereIsAFile)
     EXPECT_TRUE(withFile.message.contains(QStringLiteral("still holds your records")))
         << withFile.message.toStdString();
     EXPECT_EQ(readBytes(data()), linesOf({May}));
+}
+
+} // namespace
+
+namespace {
+
+// A file system without hard links (vfat, some network shares): the store copies instead.
+class NoHardLinks : public SystemFileLayer
+{
+public:
+    LinkResult hardLink(const QString &, const QString &) override { return LinkResult::NotSupported; }
+};
+
+// The permission bits of `path`, 0 when there is no file.
+int permissionsOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : 0;
+}
+
+struct Modes
+{
+    int data = 0;
+    int backup = 0;
+    bool operator==(const Modes &) const = default;
+};
+
+void PrintTo(const Modes &modes, std::ostream *out)
+{
+    *out << std::oct << "data " << modes.data << ", back up " << modes.backup << std::dec;
+}
+
+// Who may read the records is the user's choice, made with chmod on the files: every file the store writes
+// takes the data file's read bits, whatever the umask; only a file that did not exist takes the umask's
+// default. The guard takes the write bits, and lifting it gives back the owner's.
+TEST(Permissions, EveryFileWrittenKeepsTheReadBitsOfTheDataFile)
+{
+    struct Row
+    {
+        int umask;
+        Modes start; // as the user left them: 0 for no file
+        Modes afterListing, afterAdd, afterEdit, afterDelete;
+    };
+    const Row rows[] = {
+        {022, {0600, 0600}, {0400, 0600}, {0400, 0600}, {0400, 0600}, {0400, 0600}},
+        {022, {0640, 0640}, {0440, 0640}, {0440, 0640}, {0440, 0640}, {0440, 0640}},
+        {022, {0644, 0644}, {0444, 0644}, {0444, 0644}, {0444, 0644}, {0444, 0644}},
+        {022, {0664, 0664}, {0444, 0644}, {0444, 0644}, {0444, 0644}, {0444, 0644}},
+        // Only the data file made private: the back up follows it.
+        {022, {0600, 0644}, {0400, 0600}, {0400, 0600}, {0400, 0600}, {0400, 0600}},
+        // The umask does not decide for files that exist.
+        {077, {0644, 0644}, {0444, 0644}, {0444, 0644}, {0444, 0644}, {0444, 0644}},
+        {002, {0600, 0600}, {0400, 0600}, {0400, 0600}, {0400, 0600}, {0400, 0600}},
+        // No files yet: the first add makes both with the umask's default.
+        {022, {}, {}, {0444, 0644}, {0444, 0644}, {0444, 0644}},
+        {077, {}, {}, {0400, 0600}, {0400, 0600}, {0400, 0600}},
+    };
+    for (const bool links : {true, false}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(testing::Message() << std::oct << "umask " << row.umask << ", data " << row.start.data
+                                            << ", back up " << row.start.backup << (links ? "" : ", copies"));
+            const mode_t umaskBefore = ::umask(mode_t(row.umask));
+            QTemporaryDir dir;
+            RecordStore store(dir.path(), links ? nullptr : std::make_shared<NoHardLinks>());
+            store.BackupPending = ReminderRecord::True;
+            DataFileProtocols protocols(store);
+            const QString data = store.dataFilePath(), backup = store.backupFilePath();
+            if (row.start.data != 0) {
+                writeBytes(data, linesOf({Jan, May}));
+                writeBytes(backup, linesOf({Jan}));
+                ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), mode_t(row.start.data)), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), mode_t(row.start.backup)), 0);
+            }
+            const auto modes = [&] { return Modes {permissionsOf(data), permissionsOf(backup)}; };
+
+            const Outcome listed = protocols.runReadProtocol([](int) {});
+            EXPECT_EQ(listed.kind, row.start.data ? Outcome::Done : Outcome::NoEntries) << listed.message.toStdString();
+            EXPECT_EQ(modes(), row.afterListing) << "listing";
+            const Outcome added = protocols.runAddTransaction([&] { store.ScratchRecord = Dec; });
+            EXPECT_EQ(added.kind, Outcome::Done) << added.message.toStdString();
+            EXPECT_EQ(modes(), row.afterAdd) << "add";
+            const ReminderRecord first = store.RecordTable(1);
+            const Outcome edited = protocols.runEditTransaction(
+                1, first, [&] { store.RecordTable(1) = makeRecord("Edited", first.Month, first.Day); });
+            EXPECT_EQ(edited.kind, Outcome::Done) << edited.message.toStdString();
+            EXPECT_EQ(modes(), row.afterEdit) << "edit";
+            const Outcome deleted = protocols.runDeleteTransaction(1, store.RecordTable(1));
+            EXPECT_EQ(deleted.kind, Outcome::Done) << deleted.message.toStdString();
+            EXPECT_EQ(modes(), row.afterDelete) << "delete";
+            ::umask(umaskBefore);
+        }
+    }
+}
+
+// The recovery's files hold the records too: the damaged file kept aside and the restored data file take the
+// damaged data file's read bits, not the back up's.
+TEST(Permissions, TheRecoveryKeepsTheReadBitsOfTheDamagedDataFile)
+{
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links" : "copies");
+        const mode_t umaskBefore = ::umask(022);
+        QTemporaryDir dir;
+        RecordStore store(dir.path(), links ? nullptr : std::make_shared<NoHardLinks>());
+        writeBytes(store.dataFilePath(), linesOf({Jan}) + "\"Cut\",3");
+        writeBytes(store.backupFilePath(), linesOf({Jan, May}));
+        ASSERT_EQ(::chmod(QFile::encodeName(store.dataFilePath()).constData(), 0640), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(store.backupFilePath()).constData(), 0644), 0);
+        const auto recovery = store.RestoreBackup();
+        ASSERT_TRUE(recovery.restored);
+        EXPECT_EQ(readBytes(store.dataFilePath()), linesOf({Jan, May}));
+        EXPECT_EQ(permissionsOf(store.dataFilePath()), 0640);
+        EXPECT_EQ(permissionsOf(dir.filePath(recovery.damagedCopy)), 0640);
+        ::umask(umaskBefore);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Outcome = DataFileProtocols::Outcome;
@@ -125,6 +127,33 @@ TEST_F(Links, TheRecoveryRestoresThroughTheLink)
     EXPECT_TRUE(QFileInfo(data()).isSymLink());
     EXPECT_EQ(readBytes(realData), linesOf({May, Jan}));
     EXPECT_EQ(readBytes(dir.filePath(recovery.damagedCopy)), linesOf({May}) + "\"Cut\",3");
+}
+
+// The guard is the data file's: a link to a file that no record can be read from (another file of the user's,
+// say) leaves its permissions as they were, whatever the command, and its bytes too.
+TEST_F(Links, AFileThatIsNoDataFileKeepsItsPermissions)
+{
+    const QString other = link(RecordStore::DataFileName, QStringLiteral("profile"));
+    const QByteArray text = "export EDITOR=vi\nalias ll='ls -l'\n";
+    const QByteArray name = QFile::encodeName(other);
+    for (const mode_t mode : {mode_t(0664), mode_t(0444), mode_t(0600)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        writeBytes(other, text);
+        ASSERT_EQ(::chmod(name.constData(), mode), 0);
+        const Outcome outcomes[] = {
+            protocols.runReadProtocol([](int) {}),       protocols.runReloadSequence(1, Jan, [] {}), add(Jan),
+            protocols.runEditTransaction(1, Jan, [] {}), protocols.runDeleteTransaction(1, Jan),
+        };
+        for (const Outcome &outcome : outcomes) {
+            EXPECT_EQ(outcome.kind, Outcome::Failed);
+            EXPECT_TRUE(outcome.message.contains(QStringLiteral("cannot be read before any record could be read")))
+                << outcome.message.toStdString();
+        }
+        struct stat info;
+        ASSERT_EQ(::stat(name.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(readBytes(other), text);
+    }
 }
 
 } // namespace
