@@ -112,8 +112,8 @@ bool readAsDataFile(CountStatus status, int count)
 
 } // namespace
 
-// The read-only guard of one command: lifted at the start, set again at the end, and put back as it was when
-// the command fails, so that a failure leaves the file as it found it.
+// The read-only guard of one command: lifted once the file has been read as a data file, set again at the end,
+// and put back as it was when the command fails, so that a failure leaves the file as it found it.
 class DataFileProtocols::Guard
 {
 public:
