@@ -283,8 +283,8 @@ void FrmMain::mnuFonts_Click()
         QWidget *window = m_program.windows.recordWindow(row.window);
         QWidget *control = window ? FontControls::find(*window, row) : nullptr;
         if (!control) {
-            qCInfo(lcShell) << "The Fonts command ended early: window" << row.window << "has no control"
-                            << row.control << "so the settings file is not written.";
+            qCInfo(lcShell) << "The Fonts command ended early: window" << row.window << "has no control" << row.control
+                            << "so the settings file is not written.";
             return;
         }
         control->setFont(m_program.DisplayFont);
