@@ -1,7 +1,8 @@
 #include "remind/DesktopNotifier.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include "remind/BusConnection.h"
+#include "remind/RemindLog.h"
+
 #include <QDBusReply>
 #include <QVariantMap>
 
@@ -11,29 +12,56 @@ const QString DesktopNotifier::AppName = QStringLiteral("Almanook");
 const QString DesktopNotifier::IconName = QStringLiteral("almanook-editor");
 
 namespace {
-// Long enough for the bus to start a service at login, short enough not to hang a run from the terminal.
-constexpr int CallTimeoutMs = 10000;
+const QString BusService = QStringLiteral("org.freedesktop.DBus");
+const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus)
-    : m_bus(std::move(bus))
+DesktopNotifier::DesktopNotifier(BusSource bus)
+    : m_source(std::move(bus))
 {
 }
 
-bool DesktopNotifier::available() const
+DesktopNotifier::DesktopNotifier(QDBusConnection bus)
+    : m_bus(std::move(bus))
+    , m_asked(true)
 {
-    if (!m_bus.isConnected())
+}
+
+QDBusMessage DesktopNotifier::call(const QDBusMessage &message)
+{
+    if (m_noAnswer)
+        return message.createErrorReply(QDBusError::NoReply, QStringLiteral("not asked: the bus did not answer"));
+    const QDBusMessage reply = m_bus->call(message, QDBus::Block, int(BusConnection::CallLimit.count()));
+    if (reply.type() == QDBusMessage::ErrorMessage && BusConnection::isNoAnswer(QDBusError(reply))) {
+        m_noAnswer = true;
+        qCInfo(lcRemind).noquote() << message.member() << "got no answer within" << BusConnection::CallLimit.count()
+                                   << "ms:" << reply.errorMessage();
+    }
+    return reply;
+}
+
+bool DesktopNotifier::available()
+{
+    if (!m_asked) {
+        m_asked = true;
+        m_bus = m_source();
+    }
+    if (!m_bus || !m_bus->isConnected()) {
+        qCInfo(lcRemind) << "no session bus: nothing notified";
         return false;
-    QDBusConnectionInterface *bus = m_bus.interface();
-    if (!bus)
-        return false;
-    if (bus->isServiceRegistered(Service).value())
+    }
+    const QDBusReply<bool> running = call(
+        QDBusMessage::createMethodCall(BusService, BusPath, BusService, QStringLiteral("NameHasOwner")) << Service);
+    if (running.isValid() && running.value())
         return true;
-    const QDBusReply<QStringList> activatable = m_bus.call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
-        QDBus::Block, CallTimeoutMs);
-    return activatable.isValid() && activatable.value().contains(Service);
+    const QDBusReply<QStringList> activatable
+        = call(QDBusMessage::createMethodCall(BusService, BusPath, BusService, QStringLiteral("ListActivatableNames")));
+    if (activatable.isValid() && activatable.value().contains(Service))
+        return true;
+    qCInfo(lcRemind).noquote() << "no notification service on the session bus:"
+                               << (activatable.isValid() ? QStringLiteral("none runs or can be started")
+                                                         : activatable.error().message());
+    return false;
 }
 
 bool DesktopNotifier::readsMarkup()
@@ -41,8 +69,10 @@ bool DesktopNotifier::readsMarkup()
     // Asked once: a service that reads markup would show a name like "Smith & <Sons>" wrongly unescaped.
     if (!m_markup) {
         const QDBusReply<QStringList> capabilities
-            = m_bus.call(QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities")),
-                         QDBus::Block, CallTimeoutMs);
+            = call(QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("GetCapabilities")));
+        if (!capabilities.isValid())
+            qCInfo(lcRemind).noquote() << "the notification service's capabilities are unknown, taken as plain text:"
+                                       << capabilities.error().message();
         m_markup = capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
     }
     return *m_markup;
@@ -51,14 +81,21 @@ bool DesktopNotifier::readsMarkup()
 bool DesktopNotifier::notify(const Reminders::Report &report)
 {
     m_lastError.clear();
+    m_noAnswer = false;
     if (report.isEmpty() || !available())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << AppName << m_shown << IconName << Reminders::notificationSummary(report)
-         << Reminders::notificationBody(report, readsMarkup()) << QStringList() << QVariantMap() << qint32(-1);
-    const QDBusReply<uint> reply = m_bus.call(call, QDBus::Block, CallTimeoutMs);
+    const bool markup = readsMarkup();
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
+    message << AppName << m_shown << IconName << Reminders::notificationSummary(report)
+            << Reminders::notificationBody(report, markup) << QStringList() << QVariantMap() << qint32(-1);
+    // A bus that froze after the earlier calls: the notification is not tried, and nothing is said, as without a
+    // bus at all.
+    if (m_noAnswer)
+        return false;
+    const QDBusReply<uint> reply = call(message);
     if (!reply.isValid()) {
-        m_lastError = reply.error().message();
+        m_lastError
+            = m_noAnswer ? QStringLiteral("the notification service did not answer in time") : reply.error().message();
         // The service may have been replaced meanwhile: ask the next one afresh.
         m_markup.reset();
         return false;
@@ -69,11 +106,14 @@ bool DesktopNotifier::notify(const Reminders::Report &report)
 
 void DesktopNotifier::withdraw()
 {
-    if (m_shown == 0 || !m_bus.isConnected())
+    if (m_shown == 0 || !m_bus || !m_bus->isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("CloseNotification"));
-    call << m_shown;
+    m_noAnswer = false;
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("CloseNotification"));
+    message << m_shown;
     // Already closed by the user, or a service that restarted since: either way nothing of ours is shown.
-    m_bus.call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = call(message);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qCInfo(lcRemind).noquote() << "the earlier notification was not closed:" << reply.errorMessage();
     m_shown = 0;
 }

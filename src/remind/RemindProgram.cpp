@@ -1,6 +1,8 @@
 #include "remind/RemindProgram.h"
 
+#include "remind/BusConnection.h"
 #include "remind/DesktopNotifier.h"
+#include "remind/RemindLog.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
 #include "store/RecordStore.h"
@@ -93,8 +95,12 @@ void Reminding::tellNotShown()
 {
     // Said once a day for each error: a staying reminder tries again each minute.
     const QString error = m_notifier->lastError();
-    if (error.isEmpty() || error == m_errorShown)
+    if (error.isEmpty())
         return;
+    if (error == m_errorShown) {
+        qCInfo(lcRemind).noquote() << "the notification was not shown again:" << error;
+        return;
+    }
     m_errorShown = error;
     m_err << Name << ": the notification was not shown: " << error << Qt::endl;
 }
@@ -127,18 +133,31 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
             << ", so a second staying reminder would not be refused" << Qt::endl;
         break;
     }
+    // The buses come after the first reminder, which a bus that never answers must not hold back. The session
+    // bus is connected once, for the notifications and to end with.
+    std::optional<std::optional<QDBusConnection>> session;
+    const auto sessionBus = [&session] {
+        if (!session)
+            session = BusConnection::answeringBus(QDBusConnection::SessionBus);
+        return *session;
+    };
     std::optional<DesktopNotifier> notifier;
     if (options.notify)
-        notifier.emplace();
+        notifier.emplace(sessionBus);
     Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
     SystemClock clock;
     const auto staying = stayingReminder(clock, reminding);
-    staying->watchSleep(QDBusConnection::systemBus());
     // The lock is let go as this returns.
     QObject::connect(staying.get(), &StayingReminder::sessionEnded, QCoreApplication::instance(),
                      &QCoreApplication::quit, Qt::QueuedConnection);
-    staying->endWithSession(QDBusConnection::sessionBus());
     staying->start();
+    // Without a session bus there is no session to end with, and it stays; without a system bus the date is still
+    // looked at each minute.
+    if (const std::optional<QDBusConnection> bus = sessionBus(); !bus || !staying->endWithSession(*bus))
+        qCInfo(lcRemind) << "no session bus to end with: staying until stopped";
+    const std::optional<QDBusConnection> system = BusConnection::answeringBus(QDBusConnection::SystemBus);
+    if (!system || !staying->watchSleep(*system))
+        qCInfo(lcRemind) << "not told when the machine wakes: the date is looked at each minute only";
     return QCoreApplication::exec();
 }
 
@@ -165,7 +184,7 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
 
     std::optional<DesktopNotifier> notifier;
     if (options.notify)
-        notifier.emplace();
+        notifier.emplace([] { return BusConnection::answeringBus(QDBusConnection::SessionBus); });
     Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
     const auto result = reminding.remind(options.date.value_or(QDate::currentDate()), options.days);
     return result == Reminding::Result::Unreadable ? FileUnreadable : Done;

@@ -21,13 +21,15 @@ bool StayingReminder::watchSleep(QDBusConnection systemBus)
 
 bool StayingReminder::endWithSession(QDBusConnection sessionBus)
 {
-    if (!sessionBus.isConnected())
-        return false;
     m_session = sessionBus;
     // libdbus says a lost bus with this signal of its own, and Qt hands it on; each check also looks, in case.
-    return sessionBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
-                              QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
-                              SLOT(sessionBusGone()));
+    const bool watched = sessionBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                                            QStringLiteral("org.freedesktop.DBus.Local"),
+                                            QStringLiteral("Disconnected"), this, SLOT(sessionBusGone()));
+    // Looked at after the watch is set: a bus lost before it was set ends the reminder all the same.
+    if (!sessionBus.isConnected())
+        QMetaObject::invokeMethod(this, &StayingReminder::sessionBusGone, Qt::QueuedConnection);
+    return watched;
 }
 
 void StayingReminder::start()

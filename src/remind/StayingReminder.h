@@ -36,8 +36,9 @@ public:
 
     // Listens to logind's PrepareForSleep on `systemBus`; false when there is no such bus to listen on.
     bool watchSleep(QDBusConnection systemBus);
-    // Ends with the session: `sessionEnded` once `sessionBus` goes away, so that the next login's reminder is
-    // not refused. False when it is not connected now (no session to end with: it stays).
+    // Ends with the session: `sessionEnded` once `sessionBus`, a bus that was connected, goes away (or has gone
+    // already), so that the next login's reminder is not refused. Without a session bus it is not called: there is
+    // no session to end with, and the reminder stays.
     bool endWithSession(QDBusConnection sessionBus);
     // Reminds for today, then looks at the date each interval.
     void start();

@@ -1,6 +1,7 @@
 #include "../store/StoreTestSupport.h"
 #include "ArgumentsPrinter.h"
 #include "PrivateBus.h"
+#include "remind/BusConnection.h"
 #include "remind/DesktopNotifier.h"
 #include "remind/RemindProgram.h"
 #include "remind/StayingReminder.h"
@@ -8,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,7 +76,8 @@ ProgramRun finish(QProcess &process, int timeoutMs = 30000)
     run.finished = process.waitForFinished(timeoutMs);
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    if (process.processChannelMode() != QProcess::MergedChannels)
+        run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -363,6 +366,107 @@ TEST_F(RemindDesktop, ARefusedNotificationIsSaidOnStandardErrorWithStatusZero)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines().size(), 2) << run.out.toStdString();
     EXPECT_EQ(run.err, QStringLiteral("almanook_remind: the notification was not shown: too many notifications\n"));
+}
+
+// Asked for, the reminder's log says where it stands with each bus; merged with the output, it shows what came
+// first.
+void startLogged(QProcess &process, const ProgramFolder &folder, const QStringList &arguments,
+                 const QString &busAddress)
+{
+    QProcessEnvironment environment = environmentWith(busAddress);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("almanook.remind.info=true"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(folder.program(), arguments);
+}
+
+// Reads the running program's output into `out` until it holds `text`; false when it does not by the deadline.
+bool readUntil(QProcess &process, QString &out, const QString &text, QDeadlineTimer deadline)
+{
+    while (!out.contains(text)) {
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        out += QString::fromUtf8(process.readAll());
+    }
+    return true;
+}
+
+constexpr qint64 AnswerLimitMs = BusConnection::AnswerLimit.count();
+constexpr qint64 CallLimitMs = BusConnection::CallLimit.count();
+// For the time a loaded machine takes to start the program and read the file.
+constexpr qint64 MarginMs = 3000;
+
+TEST_F(RemindDesktop, ABusThatNeverAnswersHoldsBackNeitherTheOutputNorTheEnd)
+{
+    SilentBus silent;
+    ASSERT_TRUE(silent.listening());
+    writeSample();
+
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    startLogged(process, folder, {}, silent.address());
+    const ProgramRun run = finish(process, 30000);
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(took, AnswerLimitMs + MarginMs);
+    // The lines first, then the bus given up.
+    const QStringList lines = run.lines();
+    ASSERT_GE(lines.size(), 3) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("Anna Smith"))) << run.out.toStdString();
+    EXPECT_TRUE(lines[1].contains(QLatin1String("Ben Jones"))) << run.out.toStdString();
+    EXPECT_TRUE(lines[2].contains(QLatin1String("session bus")) && lines[2].contains(QLatin1String("did not answer")))
+        << run.out.toStdString();
+}
+
+TEST_F(RemindDesktop, AStayingReminderRemindsFirstAndStaysWhenItsBusesNeverAnswer)
+{
+    SilentBus silent;
+    ASSERT_TRUE(silent.listening());
+    writeSample();
+
+    QProcess staying;
+    QString out;
+    startLogged(staying, folder, {QStringLiteral("--stay")}, silent.address());
+    const bool reminded = readUntil(staying, out, QStringLiteral("Ben Jones"), QDeadlineTimer(AnswerLimitMs));
+    // Both buses given up, one limit each, and still reminding in the terminal.
+    const bool gaveUp = reminded
+        && readUntil(staying, out, QStringLiteral("looked at each minute only"),
+                     QDeadlineTimer(2 * AnswerLimitMs + MarginMs));
+    NotificationService::runEventsFor(200);
+    const QProcess::ProcessState state = staying.state();
+    staying.kill();
+    staying.waitForFinished();
+    out += QString::fromUtf8(staying.readAll());
+    ASSERT_TRUE(reminded) << "the first reminder came late: " << out.toStdString();
+    ASSERT_TRUE(gaveUp) << out.toStdString();
+    EXPECT_EQ(state, QProcess::Running) << out.toStdString();
+    const qsizetype session = out.indexOf(QLatin1String("the session bus at"));
+    const qsizetype system = out.indexOf(QLatin1String("the system bus at"));
+    EXPECT_LT(out.indexOf(QLatin1String("Ben Jones")), session) << out.toStdString();
+    EXPECT_LT(session, system) << out.toStdString();
+}
+
+TEST_F(RemindDesktop, ANotificationServiceThatNeverAnswersIsGivenUpAfterTheCallLimit)
+{
+    NotificationService service(bus);
+    ASSERT_TRUE(service.registered());
+    service.neverAnswer();
+    writeSample();
+
+    QElapsedTimer clock;
+    clock.start();
+    const ProgramRun run = runProgram(folder, {}, bus.address());
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(took, CallLimitMs + MarginMs);
+    EXPECT_EQ(run.lines().size(), 2) << run.out.toStdString();
+    EXPECT_EQ(run.err,
+              QStringLiteral("almanook_remind: the notification was not shown: the notification service did "
+                             "not answer in time\n"));
 }
 
 // GCC says so with its own macros, clang only through __has_feature.

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 PrivateBus::PrivateBus()
 {
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
@@ -62,6 +67,35 @@ bool PrivateBus::kill()
     return m_daemon.waitForFinished(10000);
 }
 
+SilentBus::SilentBus()
+{
+    // Listening is enough: the connections wait in the queue, established and never read.
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("silent")));
+    if (!m_dir.isValid() || path.size() >= qsizetype(sizeof address.sun_path))
+        return;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket >= 0
+        && (::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_socket, 16) != 0)) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+SilentBus::~SilentBus()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+QString SilentBus::address() const
+{
+    return QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("silent"));
+}
+
 QList<NotifyCall> FakeNotifications::calls() const
 {
     QMutexLocker lock(&m_mutex);
@@ -80,6 +114,12 @@ void FakeNotifications::refuseWith(const QString &message)
     m_refusal = message;
 }
 
+void FakeNotifications::neverAnswer()
+{
+    QMutexLocker lock(&m_mutex);
+    m_silent = true;
+}
+
 void FakeNotifications::CloseNotification(uint id)
 {
     QMutexLocker lock(&m_mutex);
@@ -91,6 +131,11 @@ uint FakeNotifications::Notify(const QString &app_name, uint replaces_id, const 
                                const QVariantMap &hints, int expire_timeout)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_silent) {
+        // Answered later, which is never.
+        setDelayedReply(true);
+        return 0;
+    }
     if (!m_refusal.isEmpty()) {
         sendErrorReply(QDBusError::Failed, m_refusal);
         return 0;

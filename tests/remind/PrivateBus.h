@@ -33,6 +33,20 @@ private:
     QStringList m_connections;
 };
 
+// A bus address whose socket takes connections and never answers, as a frozen bus does.
+class SilentBus
+{
+public:
+    SilentBus();
+    ~SilentBus();
+    bool listening() const { return m_socket >= 0; }
+    QString address() const;
+
+private:
+    QTemporaryDir m_dir;
+    int m_socket = -1;
+};
+
 // What a notification service was asked to show.
 struct NotifyCall
 {
@@ -64,6 +78,8 @@ public:
     QList<uint> closed() const;
     // Each Notify from now on is answered with this error (none when empty), and not recorded.
     void refuseWith(const QString &message);
+    // Each Notify from now on is never answered, as by a service that hangs, and not recorded.
+    void neverAnswer();
 
 public slots:
     uint Notify(const QString &app_name, uint replaces_id, const QString &app_icon, const QString &summary,
@@ -78,6 +94,7 @@ private:
     QList<NotifyCall> m_calls;
     QList<uint> m_closed;
     QString m_refusal;
+    bool m_silent = false;
 };
 
 // The fake service registered on a private bus.
@@ -90,6 +107,7 @@ public:
     QList<NotifyCall> calls() const { return m_service->calls(); }
     QList<uint> closed() const { return m_service->closed(); }
     void refuseWith(const QString &message) { m_service->refuseWith(message); }
+    void neverAnswer() { m_service->neverAnswer(); }
     // Waits, running the test thread's events, until `count` calls came; false when they did not in time.
     bool waitForCalls(int count, int timeoutMs = 10000) const;
     // Runs the test thread's events for `ms`, so that a call that should not come has its chance to.
