@@ -3,6 +3,7 @@
 #include "remind/RemindLog.h"
 
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -226,6 +227,12 @@ QString answeringEntry(const QString &address, std::chrono::milliseconds limit)
 
 std::optional<QDBusConnection> answeringBus(QDBusConnection::BusType type, std::chrono::milliseconds limit)
 {
+    // Qt D-Bus's thread hands every error reply on in a queued signal carrying these two types, and it may still
+    // do so as the program ends. Registered before the first connection, Qt's type registry is made before Qt
+    // D-Bus's thread and so outlives it; registered later, it could be gone by then ("Trying to construct an
+    // instance of an invalid type" on standard error).
+    qRegisterMetaType<QDBusError>();
+    qRegisterMetaType<QDBusMessage>();
     const bool system = type == QDBusConnection::SystemBus;
     const QString busName = system ? QStringLiteral("system bus") : QStringLiteral("session bus");
     const QString all = address(type);
