@@ -13,4 +13,9 @@ public:
     virtual bool printLine(const QString &text) = 0;
     virtual bool NewPage() = 0;
     virtual bool EndDoc() = 0;
+
+    // The printer's name as the system knows it; empty for a device that has none.
+    virtual QString name() const { return {}; }
+    // The print server's reason when it refused the document at its end; empty when it did not, or could not say.
+    virtual QString refusal() const { return {}; }
 };

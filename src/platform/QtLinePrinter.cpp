@@ -5,6 +5,32 @@
 #include <QPrinterInfo>
 #include <QTextLayout>
 
+#ifdef ALMANOOK_CUPS
+#include <cups/cups.h>
+#endif
+
+namespace {
+
+// Qt's CUPS back end hands the document to the print server when the painter ends and keeps the answer to itself:
+// the painter ends well and the printer's state is idle whether the server took the job or refused it. The answer
+// is the last one of this thread's connection, which libcups keeps for it.
+QString refusedJob(const QPrinter &printer)
+{
+#ifdef ALMANOOK_CUPS
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
+        return {};
+    if (cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE)
+        return {};
+    const QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    return reason.isEmpty() ? QStringLiteral("The job was refused.") : reason;
+#else
+    Q_UNUSED(printer);
+    return {};
+#endif
+}
+
+} // namespace
+
 QtLinePrinter::QtLinePrinter(std::unique_ptr<QPrinter> printer)
     : m_printer(std::move(printer))
 {
@@ -121,5 +147,18 @@ bool QtLinePrinter::EndDoc()
     m_ended = true;
     if (!ended)
         m_broken = true;
+    m_refusal = refusedJob(*m_printer);
+    if (!m_refusal.isEmpty())
+        m_broken = true;
     return !failed();
+}
+
+QString QtLinePrinter::name() const
+{
+    return m_printer->printerName();
+}
+
+QString QtLinePrinter::refusal() const
+{
+    return m_refusal;
 }

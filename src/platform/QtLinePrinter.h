@@ -16,7 +16,8 @@ class QtLinePrinter : public LinePrinter
 public:
     // Prints on `printer` as it is set up: the system's printer, or a PDF file.
     explicit QtLinePrinter(std::unique_ptr<QPrinter> printer);
-    // A document that did not reach its end is aborted, so that no part of it is printed.
+    // A document that did not reach its end is aborted, so that no part of it is printed. Made, used and destroyed
+    // on one thread: the print server's answers are kept per thread.
     ~QtLinePrinter() override;
 
     // The system's default printer; nothing when there is none (a plain QPrinter would then quietly write a PDF
@@ -26,6 +27,8 @@ public:
     bool printLine(const QString &text) override;
     bool NewPage() override;
     bool EndDoc() override;
+    QString name() const override;
+    QString refusal() const override;
 
 private:
     bool started();
@@ -41,6 +44,7 @@ private:
     qreal m_ascent = 0;
     qreal m_lineHeight = 0;
     QFontMetricsF m_metrics {QFont()}; // of the painter's font on the printer, once the document has begun
+    QString m_refusal;
     bool m_broken = false;
     bool m_ended = false;
 };

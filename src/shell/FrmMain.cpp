@@ -4,7 +4,7 @@
 #include "font/FontTable.h"
 #include "font/FontsFile.h"
 #include "listings/FrmPrint.h"
-#include "listings/PrintedListing.h"
+#include "listings/PrintJob.h"
 #include "maintenance/EntryTextBox.h"
 #include "maintenance/FrmChange1.h"
 #include "maintenance/FrmDelete.h"
@@ -78,6 +78,7 @@ QFont shownFont(const QFont &display)
 
 FrmMain::FrmMain(Program &program)
     : openPrinter(&QtLinePrinter::systemDefault)
+    , printTimeLimit(PrintJob::DefaultTimeLimit)
     , m_program(program)
 {
     setObjectName(QStringLiteral("FrmMain"));
@@ -337,16 +338,12 @@ void FrmMain::mnuPrintPrinter_Click()
     const int currentYear = QDate::currentDate().year();
     QString problem;
     // Printing is the read protocol's work: the data file is guarded again after the document has ended, whether
-    // the printer took it or not.
+    // the printer took it or not, or after the job has been given up.
     const auto outcome = m_program.protocols.runReadProtocol(
         [&](int count) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            if (std::unique_ptr<LinePrinter> printer = openPrinter(); !printer)
-                problem = QStringLiteral("There is no default printer, so nothing was printed. Please choose a default "
-                                         "printer in the system's printer settings and print again.");
-            else if (!PrintedListing::print(*printer, m_program.store.RecordTable, count, currentYear))
-                problem = QStringLiteral("The printer failed, so the records were not printed. Please check the "
-                                         "printer and print again.");
+            problem = PrintJob::problem(
+                PrintJob::run(openPrinter, m_program.store.RecordTable, count, currentYear, printTimeLimit));
             QGuiApplication::restoreOverrideCursor();
         },
         // What the user is told of the file comes before the printout.

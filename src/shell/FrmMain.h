@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -54,7 +55,10 @@ public:
     QAction *mnuHelpAbout;
 
     // The printer of the printed listing: the system's default printer, nothing when there is none.
+    // Called on the print job's thread.
     std::function<std::unique_ptr<LinePrinter>()> openPrinter;
+    // How long a step of the print job may wait on the print server before the job is given up.
+    std::chrono::milliseconds printTimeLimit;
 
 public slots:
     void mnuExit_Click();

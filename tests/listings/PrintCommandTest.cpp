@@ -5,11 +5,15 @@
 #include "shell/FrmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -24,6 +28,9 @@ struct PrintLog
 {
     QStringList operations; // the lines, NewPage and EndDoc, in order
     int failAt = -1; // the operation that fails, counted from 0
+    int stallAt = -1; // the operation that waits for `release` before it is taken, counted from 0
+    QSemaphore *release = nullptr;
+    std::shared_ptr<QSemaphore> closed = std::make_shared<QSemaphore>(); // a release for every printer destroyed
     int afterFailure = 0; // operations asked for after the failure
     bool cursorWasWait = true; // on every operation
     bool writableAtEndDoc = false;
@@ -37,6 +44,7 @@ public:
         : m_log(log)
     {
     }
+    ~RecordingPrinter() override { m_log.closed->release(); }
     bool printLine(const QString &text) override { return record(text); }
     bool NewPage() override { return record(::NewPage); }
     bool EndDoc() override
@@ -48,6 +56,8 @@ public:
 private:
     bool record(const QString &operation)
     {
+        if (m_log.operations.size() == m_log.stallAt)
+            m_log.release->acquire();
         if (m_log.failAt >= 0 && m_log.operations.size() > m_log.failAt) {
             ++m_log.afterFailure;
             return false;
@@ -182,6 +192,69 @@ TEST_F(PrintCommand, APrinterFailureStopsThePrintingAndSaysSo)
         EXPECT_TRUE(isReadOnly(data()));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
+    EXPECT_EQ(log.operations.last(), EndDoc);
+}
+
+// A print server that does not answer while the printer is looked up, in the middle of the document or when it is
+// handed over: the job is given up after the time limit, the windows take no input meanwhile, and the step that
+// waited, when it ends at last, is the last one.
+TEST_F(PrintCommand, AStepThatWaitsTooLongIsGivenUpAndTheWindowsTakeNoInputMeanwhile)
+{
+    using namespace std::chrono_literals;
+    writeGuardedData(linesOf({May}));
+    FrmMain &main = program.windows.frmMain();
+    main.printTimeLimit = 300ms;
+    constexpr int lookUp = -1, aLine = 3, endDoc = 2 + 4;
+    for (const int stallAt : {lookUp, aLine, endDoc}) {
+        SCOPED_TRACE(stallAt);
+        QSemaphore release;
+        log.operations.clear();
+        log.stallAt = stallAt;
+        log.release = &release;
+        messages.shown.clear();
+        // Input while the job runs: F1 would open the help, the close box would end the program.
+        main.openPrinter = [this, &release, &main, stallAt] {
+            QMetaObject::invokeMethod(&main, [&main] {
+                QTest::keyClick(&main, Qt::Key_F1);
+                QCloseEvent close;
+                QSpontaneKeyEvent::setSpontaneous(&close);
+                QApplication::instance()->notify(&main, &close);
+            });
+            if (stallAt == lookUp)
+                release.acquire();
+            return std::make_unique<RecordingPrinter>(log);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        printListing();
+        const qint64 waited = clock.elapsed();
+        EXPECT_GE(waited, 300);
+        EXPECT_LT(waited, 2000);
+        ASSERT_EQ(messages.shown.size(), 1) << ::testing::PrintToString(messages.shown);
+        EXPECT_EQ(messages.shown[0].title, QStringLiteral("WHOA!!!"));
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("The print server does not answer, so the records were not printed. Please check "
+                                 "the printer and print again."));
+        EXPECT_TRUE(isReadOnly(data()));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+
+        const qsizetype sent = log.operations.size();
+        release.release();
+        ASSERT_TRUE(log.closed->tryAcquire(1, 5000)) << "the job did not end once its step did";
+        EXPECT_EQ(log.operations.size(), stallAt == lookUp ? 0 : sent + 1);
+        if (stallAt == aLine) {
+            EXPECT_FALSE(log.operations.contains(EndDoc));
+        }
+    }
+    // The windows take input again: the next print goes through.
+    main.openPrinter = [this] { return std::make_unique<RecordingPrinter>(log); };
+    log.operations.clear();
+    log.stallAt = -1;
+    messages.shown.clear();
+    printListing();
+    EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(log.operations.last(), EndDoc);
 }
 
