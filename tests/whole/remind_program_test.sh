@@ -2,7 +2,8 @@
 # The real reminder copied beside a sample data file, as it is installed: what it prints for a given date,
 # compared line for line under a fixed locale; the folder exactly as it was afterwards (the data file's bytes,
 # time and permission bits, and no file added); a bad option or value refused with status 2 and a message on
-# standard error. No display and no session bus: nothing reaches the user's own desktop.
+# standard error; a data file that cannot be opened refused with status 1 and the reason. No display and no
+# session bus: nothing reaches the user's own desktop.
 # Usage: remind_program_test.sh ALMANOOK_REMIND
 set -euo pipefail
 remind=$1
@@ -127,4 +128,29 @@ if [ ! -s "$work/err" ] || [ -s "$work/out" ]; then
     fail "an unreadable data file: the message is not on standard error alone"
 fi
 [ "$(state)" = "$before" ] || fail "an unreadable data file: the folder changed"
+
+# A data file that is a link into a folder that cannot be entered: the message gives that reason, not the kind of
+# file. The super-user may enter any folder, so the test then runs the reminder as nobody.
+rmdir "$data"
+locked=$work/locked
+mkdir "$locked"
+record 'Anna Smith' 1 2 2000 'Birthday' -1 '#FALSE#' >"$locked/data.rem"
+ln -s "$locked/data.rem" "$data"
+chmod 000 "$locked"
+chmod 711 "$work"
+chmod 755 "$app" "$app/almanook_remind"
+as_user() {
+    if [ "$(id -u)" = 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+got=0
+LC_ALL=C.UTF-8 as_user "$app/almanook_remind" --date 2026-12-28 >"$work/out" 2>"$work/err" || got=$?
+chmod 700 "$locked"
+[ "$got" = 1 ] || fail "a link into a folder that cannot be entered: status $got, not 1; stderr: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "a link into a folder that cannot be entered: standard output has $(cat "$work/out")"
+[ "$(cat "$work/err")" = "almanook_remind: Cannot read reminder_data.rem: Permission denied." ] ||
+    fail "a link into a folder that cannot be entered: the message is $(cat "$work/err")"
 echo "PASSED"
