@@ -138,6 +138,18 @@ public:
             m_files.setWritable(m_path, false);
     }
 
+    // Damage ends the program at the count, with the guard lifted and never set again: the damaged file stays
+    // writable, for the user to mend when no back up replaces it. The recovery only links and renames, so a guard
+    // that cannot be lifted does not stop it.
+    void unguardDamaged() noexcept
+    {
+        try {
+            unguard();
+        } catch (const StoreError &error) {
+            qCInfo(lcStore) << "The read-only guard of the damaged data file could not be lifted:" << error.message();
+        }
+    }
+
     // Called while a failure is on its way to the user, which is the one to report.
     void restore() noexcept
     {
@@ -182,9 +194,10 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
             return {Outcome::NoEntries, NoEntriesMessage};
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
-        // The recovery renames over a damaged file, which needs no write permission on it.
-        if (status == CountStatus::Damaged)
+        if (status == CountStatus::Damaged) {
+            guard.unguardDamaged();
             return {Outcome::Damaged, {}};
+        }
         // Reading needs only read access: a protection or a back up that cannot be made is said once a run.
         if (readAsDataFile(status, count)) {
             try {
@@ -280,8 +293,10 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         const auto status = m_store.CountRecords(count);
         if (!m_store.countedFile())
             return changedElsewhere();
-        if (status == CountStatus::Damaged)
+        if (status == CountStatus::Damaged) {
+            guard.unguardDamaged();
             return {Outcome::Damaged, {}};
+        }
         // A change on a file that cannot be read to its end would drop the records after the unreadable line.
         if (status == CountStatus::StoppedEarly)
             return unreadableLine(count, changes);
@@ -332,8 +347,10 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         // recovery untouched, and records that cannot be read are not buried under the new line.
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
-        if (status == CountStatus::Damaged)
+        if (status == CountStatus::Damaged) {
+            guard.unguardDamaged();
             return {Outcome::Damaged, {}};
+        }
         if (status == CountStatus::StoppedEarly)
             return unreadableLine(count, true);
         if (status == CountStatus::TooMany)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -497,6 +498,34 @@ TEST_F(Protocols, ReadingNeedsOnlyReadAccessAndSaysOnceWhatItCouldNotDo)
     EXPECT_TRUE(filled);
     EXPECT_FALSE(QFile::exists(backup()));
     EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
+}
+
+// Damage ends the program with the guard lifted, as every command lifts it before it is set again: the damaged file
+// stays writable for the user to mend when no back up replaces it, and a guard that cannot be lifted does not keep
+// the recovery from running.
+TEST_F(Protocols, ADamagedFileIsLeftWritableAndGoesToTheRecoveryWhateverItsGuard)
+{
+    const QByteArray damaged = linesOf({Jan}) + "\"Cut\",3,4\r\n";
+    RecordStore readOnly(dir.path(), std::make_shared<ReadOnlySetUp>());
+    DataFileProtocols withoutRights(readOnly);
+    const std::pair<const char *, std::function<Outcome(DataFileProtocols &)>> commands[] = {
+        {"listing", [](DataFileProtocols &p) { return p.runReadProtocol([](int) {}); }},
+        {"reload", [](DataFileProtocols &p) { return p.runReloadSequence(1, Jan, [] {}); }},
+        {"add", [](DataFileProtocols &p) { return p.runAddTransaction([] {}); }},
+        {"edit", [](DataFileProtocols &p) { return p.runEditTransaction(1, Jan, [] {}); }},
+        {"delete", [](DataFileProtocols &p) { return p.runDeleteTransaction(1, Jan); }},
+    };
+    for (const auto &[name, command] : commands) {
+        SCOPED_TRACE(name);
+        writeGuardedData(damaged);
+        EXPECT_EQ(command(protocols).kind, Outcome::Damaged);
+        EXPECT_TRUE(isWritable(data()));
+        EXPECT_EQ(readBytes(data()), damaged);
+
+        writeGuardedData(damaged);
+        EXPECT_EQ(command(withoutRights).kind, Outcome::Damaged);
+    }
+    EXPECT_EQ(folderNames(), QStringList {RecordStore::DataFileName});
 }
 
 } // namespace
