@@ -1,5 +1,7 @@
 #include "platform/QtLinePrinter.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QFontMetricsF>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -58,8 +60,16 @@ bool QtLinePrinter::failed()
 {
     const auto state = m_printer->printerState();
     if (state == QPrinter::Error || state == QPrinter::Aborted)
-        m_broken = true;
+        brokeAt(state == QPrinter::Error ? "in an error state" : "aborted");
     return m_broken;
+}
+
+// The user is told only that the printer failed; the step it failed at goes to the log.
+void QtLinePrinter::brokeAt(const char *step)
+{
+    if (!m_broken)
+        qCInfo(lcPlatform) << "The printer" << m_printer->printerName() << "failed:" << step;
+    m_broken = true;
 }
 
 // The document begins with its first line, so that a printer that cannot be reached has been sent nothing.
@@ -67,8 +77,10 @@ bool QtLinePrinter::started()
 {
     if (m_painter.isActive())
         return !failed();
-    if (m_broken || m_ended || !m_painter.begin(m_printer.get())) {
-        m_broken = true;
+    if (m_broken || m_ended)
+        return false;
+    if (!m_painter.begin(m_printer.get())) {
+        brokeAt("the document could not begin");
         return false;
     }
     // The painter's own font, which no one has set: the printer's default.
@@ -119,7 +131,7 @@ qreal QtLinePrinter::nextLine()
     // A line taller than the page goes at its top all the same: a new page would not give it more room.
     if (m_top > 0 && m_top + m_lineHeight > m_painter.device()->height()) {
         if (!m_printer->newPage()) {
-            m_broken = true;
+            brokeAt("no new page after a full one");
             return -1;
         }
         m_top = 0;
@@ -134,7 +146,7 @@ bool QtLinePrinter::NewPage()
     if (!started())
         return false;
     if (!m_printer->newPage())
-        m_broken = true;
+        brokeAt("no new page");
     m_top = 0;
     return !failed();
 }
@@ -146,7 +158,7 @@ bool QtLinePrinter::EndDoc()
     const bool ended = m_painter.end();
     m_ended = true;
     if (!ended)
-        m_broken = true;
+        brokeAt("the document could not end");
     m_refusal = refusedJob(*m_printer);
     if (!m_refusal.isEmpty())
         m_broken = true;

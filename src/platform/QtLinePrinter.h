@@ -33,6 +33,7 @@ public:
 private:
     bool started();
     bool failed();
+    void brokeAt(const char *step);
     // The top of the next line, on a new page when it would reach below the printable area; negative when the
     // printer failed.
     qreal nextLine();
