@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <netdb.h>
 #include <poll.h>
