@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -53,12 +54,16 @@ public:
         return step([&] { return m_printer.EndDoc(); });
     }
 
+    bool cutShort = false; // a step was not taken because the job had been given up
+
 private:
     template<typename Step>
     bool step(Step &&operation)
     {
-        if (m_state.stop)
+        if (m_state.stop) {
+            cutShort = true;
             return false;
+        }
         const bool done = operation();
         m_state.progressed();
         return done;
@@ -71,6 +76,7 @@ void work(const std::shared_ptr<JobState> &state, const PrintJob::OpenPrinter &o
           int count, int currentYear)
 {
     PrintJob::Outcome outcome;
+    bool cutShort = false;
     std::unique_ptr<LinePrinter> printer = openPrinter();
     state->progressed();
     if (!printer) {
@@ -82,6 +88,7 @@ void work(const std::shared_ptr<JobState> &state, const PrintJob::OpenPrinter &o
             outcome.printer = printer->name();
             outcome.result = outcome.reason.isEmpty() ? PrintJob::Result::Failed : PrintJob::Result::Refused;
         }
+        cutShort = watched.cutShort;
     }
     // An unfinished document is dropped here, on the thread that made it.
     printer.reset();
@@ -89,10 +96,14 @@ void work(const std::shared_ptr<JobState> &state, const PrintJob::OpenPrinter &o
     const std::lock_guard lock(state->mutex);
     state->done = true;
     state->outcome = outcome;
-    if (state->givenUp)
-        qCInfo(lcListings).noquote() << "A print job given up for want of an answer has ended:"
-                                     << (outcome.result == PrintJob::Result::Printed ? QStringLiteral("printed.")
-                                                                                     : PrintJob::problem(outcome));
+    if (!state->givenUp)
+        return;
+    QString end = PrintJob::problem(outcome);
+    if (cutShort)
+        end = QStringLiteral("the document was dropped.");
+    else if (outcome.result == PrintJob::Result::Printed)
+        end = QStringLiteral("the records were printed after all.");
+    qCInfo(lcListings).noquote() << "A print job given up for want of an answer has ended:" << end;
 }
 
 // Input of every kind, and the window system's requests to close a window, are dropped while the job runs.
@@ -146,7 +157,12 @@ PrintJob::Outcome PrintJob::run(const OpenPrinter &openPrinter, const RecordArra
 {
     auto state = std::make_shared<JobState>();
     // The job's own copies: a job given up may still be running when the next command changes the table.
-    std::thread(work, state, openPrinter, table, count, currentYear).detach();
+    try {
+        std::thread(work, state, openPrinter, table, count, currentYear).detach();
+    } catch (const std::system_error &error) {
+        qCInfo(lcListings) << "No thread for the print job, which runs without a time limit:" << error.what();
+        work(state, openPrinter, table, count, currentYear);
+    }
 
     const auto finished = [&] {
         const std::lock_guard lock(state->mutex);
