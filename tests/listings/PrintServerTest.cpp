@@ -136,7 +136,6 @@ public:
     }
 
     void freeze() const { ::kill(pid_t(m_cupsd.processId()), SIGSTOP); }
-    bool isScheduler() const { return m_cupsd.state() == QProcess::Running; }
 
 private:
     QProcessEnvironment environment() const
