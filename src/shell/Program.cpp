@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 #include "shell/FrmMain.h"
+#include "shell/ShellLog.h"
 #include "store/StoreError.h"
 
 #include <QApplication>
@@ -63,6 +64,10 @@ void Program::recoverDamagedFile(QWidget *parent)
                    MessageBoxes::Button::Ok});
     try {
         store.RestoreBackup();
+        // The program ends at once: what went wrong after the files were in place (a folder not flushed) is
+        // only logged.
+        for (const QString &warning : store.takeWarnings())
+            qCInfo(lcShell) << "After the recovery:" << warning;
     } catch (const StoreError &error) {
         messages.whoa(parent,
                       error.message()

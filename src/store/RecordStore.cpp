@@ -505,9 +505,17 @@ RecordStore::Recovery RecordStore::RestoreBackup()
     const std::optional<int> permissions = permissionsAfter(data);
     if (data == dataFilePath() && backup == backupFilePath()) {
         const int before = m_files->facts(backup).permissions;
-        const bool changed = permissions && *permissions != before;
-        if (changed)
-            m_files->setPermissions(backup, *permissions);
+        bool changed = false;
+        if (permissions && *permissions != before) {
+            // Putting the records back matters more than their mode: a back up whose mode cannot be changed (one
+            // left by another account, say) still takes the data file's place.
+            try {
+                m_files->setPermissions(backup, *permissions);
+                changed = true;
+            } catch (const StoreError &error) {
+                qCInfo(lcStore) << "The back up keeps its own permissions in the data file's place:" << error.message();
+            }
+        }
         try {
             m_files->rename(backup, data);
         } catch (...) {

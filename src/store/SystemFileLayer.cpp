@@ -211,8 +211,10 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes,
         error = errno;
     if (error != 0) {
         // The write's failure is the one the user hears of; a file left behind goes with the next write.
-        if (::unlink(name.constData()) != 0)
-            qCInfo(lcStore) << "Cannot remove the unfinished" << path << ":" << std::strerror(errno);
+        if (::unlink(name.constData()) != 0) {
+            const int unlinkError = errno;
+            qCInfo(lcStore) << "Cannot remove the unfinished" << path << ":" << std::strerror(unlinkError);
+        }
         failErrno(QStringLiteral("Cannot write"), path, error);
     }
     return true;
@@ -246,10 +248,12 @@ void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)
     }
     // Whatever of the new bytes got in goes again, so the file holds what it held.
     if (error != 0 && written > 0) {
-        if (::ftruncate(fd, info.st_size) == 0)
+        if (::ftruncate(fd, info.st_size) == 0) {
             ::fsync(fd);
-        else
-            qCInfo(lcStore) << "Cannot cut" << path << "back after a failed append:" << std::strerror(errno);
+        } else {
+            const int truncateError = errno;
+            qCInfo(lcStore) << "Cannot cut" << path << "back after a failed append:" << std::strerror(truncateError);
+        }
     }
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -346,6 +346,32 @@ TEST_F(Recovery, KeepsTheDamagedFileAsideAndRestoresTheBackup)
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("reminder_data.damaged.2"))), QByteArray("\"Again\""));
 }
 
+// A back up whose mode cannot be changed (one another account left) still takes the data file's place: the records
+// matter more than their mode.
+class PermissionsRefused : public SystemFileLayer
+{
+public:
+    void setPermissions(const QString &path, int) override
+    {
+        throw StoreError(QStringLiteral("Cannot change the permissions of %1: Operation not permitted.")
+                             .arg(QFileInfo(path).fileName()));
+    }
+};
+
+TEST_F(Recovery, ABackupWhoseModeCannotChangeIsRestoredAllTheSame)
+{
+    writeBytes(data(), linesOf({Jan}) + "\"Cut\",3");
+    writeBytes(backup(), linesOf({Jan, May}));
+    ASSERT_EQ(::chmod(QFile::encodeName(data()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(backup()).constData(), 0644), 0);
+    RecordStore refusing(dir.path(), std::make_shared<PermissionsRefused>());
+
+    const auto recovery = refusing.RestoreBackup();
+    EXPECT_TRUE(recovery.restored);
+    EXPECT_EQ(readBytes(data()), linesOf({Jan, May}));
+    EXPECT_FALSE(QFile::exists(backup()));
+}
+
 TEST_F(Recovery, WithoutABackupNothingIsRestoredAndTheMessageSaysSo)
 {
     const QByteArray damaged = "\"Cut\",3";
