@@ -10,7 +10,7 @@ packages=(
     clang-format
     xvfb xdotool x11-utils imagemagick libx11-dev time   # whole-program tests under a virtual display
     poppler-utils             # the printed listing's tests read its PDF back (pdftotext)
-    fonts-dejavu-core         # the font tests choose DejaVu faces and install one under another name
+    fonts-dejavu-core fonts-urw-base35   # the font tests choose DejaVu and Nimbus faces, and rename one
     libcups2-dev              # the print server's answer to a job
     cups printer-driver-cups-pdf   # the print command's tests run a print server of their own
     desktop-file-utils        # the menu entry's test checks it with desktop-file-validate
