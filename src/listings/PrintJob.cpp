@@ -77,6 +77,8 @@ void work(const std::shared_ptr<JobState> &state, const PrintJob::OpenPrinter &o
 {
     PrintJob::Outcome outcome;
     bool cutShort = false;
+    // The time limit is the print server's, not the scheduler's: it counts from the job's first step.
+    state->progressed();
     std::unique_ptr<LinePrinter> printer = openPrinter();
     state->progressed();
     if (!printer) {

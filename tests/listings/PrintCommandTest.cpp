@@ -212,14 +212,18 @@ TEST_F(PrintCommand, AStepThatWaitsTooLongIsGivenUpAndTheWindowsTakeNoInputMeanw
         log.stallAt = stallAt;
         log.release = &release;
         messages.shown.clear();
-        // Input while the job runs: F1 would open the help, the close box would end the program.
+        // Input while the job runs: F1 would open the help, the close box would end the program. The job's first
+        // step waits until the window thread has handled it.
         main.openPrinter = [this, &release, &main, stallAt] {
-            QMetaObject::invokeMethod(&main, [&main] {
+            QSemaphore handled;
+            QMetaObject::invokeMethod(&main, [&main, &handled] {
                 QTest::keyClick(&main, Qt::Key_F1);
                 QCloseEvent close;
                 QSpontaneKeyEvent::setSpontaneous(&close);
                 QApplication::instance()->notify(&main, &close);
+                handled.release();
             });
+            handled.tryAcquire(1, 5000);
             if (stallAt == lookUp)
                 release.acquire();
             return std::make_unique<RecordingPrinter>(log);
