@@ -99,6 +99,12 @@ write_autostart() {
             echo "install.sh: the autostart entry is a link that leads nowhere: $autostart/almanook-remind.desktop" >&2
             return 1
         }
+        # A link to something other than a file (/dev/null, as some users turn an entry off) is theirs: writing
+        # through it would replace that thing.
+        if [ -e "$file" ] && [ ! -f "$file" ]; then
+            echo "install.sh: the autostart entry leads to $file, which is not a file, and is left as it is" >&2
+            return 0
+        fi
     fi
     if [ -f "$file" ]; then
         mode=$(stat -c %a -- "$file")

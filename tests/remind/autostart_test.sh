@@ -94,6 +94,17 @@ grep -q -- "--stay" "$work/synced/remind.desktop" || fail "the file the link lea
 [ "$(stat -c %a "$work/synced/remind.desktop")" = 600 ] || fail "the linked entry's mode was not kept"
 rm "$entry"
 
+# A link to something other than a file (as to /dev/null, which turns the entry off) is left as it is: nothing is
+# written in its place or beside it. A named pipe stands in for the device.
+mkfifo "$work/synced/masked"
+ln -s "$work/synced/masked" "$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build" 2>"$work/err" || fail "a link to a named pipe: $(cat "$work/err")"
+[ -p "$work/synced/masked" ] || fail "the install replaced what the entry's link leads to"
+[ "$(readlink "$entry")" = "$work/synced/masked" ] || fail "the install replaced the entry's link"
+[ "$(ls -A "$work/synced")" = "$(printf 'masked\nremind.desktop')" ] || fail "the install wrote beside the pipe"
+grep -q "left as it is" "$work/err" || fail "nothing said of the entry left as it is: $(cat "$work/err")"
+rm "$entry"
+
 # The new files are written under names nobody can foresee: a link planted under the names an install used to
 # write first sends nothing elsewhere.
 echo "keep me" >"$work/victim"
