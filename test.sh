@@ -19,6 +19,6 @@ cmake --build build-san
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The whole-program tests (Xvfb) run in the normal build only: they time the editor's start-up.
+# The whole-program tests and the start-up benchmark's check (Xvfb) run in the normal build only.
 ctest --test-dir build-san --output-on-failure -j2 -LE whole
 ctest --test-dir build --output-on-failure -j2

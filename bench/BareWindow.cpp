@@ -1,19 +1,14 @@
-// The reference for the editor's start-up: a bare Qt window, shown until the window system has it on the screen,
-// then the program ends.
+// The least reference for the editor's start-up: a bare Qt window at the editor's size. It runs until it is
+// closed, as the editor does, so that the start-up benchmark times and closes both alike.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QWidget>
-#include <QWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
+    window.setWindowTitle(QStringLiteral("Bare Window"));
     window.resize(545, 217);
     window.show();
-    const QDeadlineTimer deadline(5000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return 0;
+    return QApplication::exec();
 }

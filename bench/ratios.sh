@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the store benchmarks and prints each one against its reference from the same run, with the targets.
+# Runs the benchmarks and prints each one against its reference from the same run, with the targets, then the
+# editor's start-up against its reference windows (bench/startup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ALMANOOK_BENCH names another build's benchmark program.
@@ -44,3 +45,7 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
                 (remind <= 2 ? "met" : "NOT MET"), (fromFile <= 2 ? "met" : "NOT MET")
         }
     }'
+
+# The editor's start-up against its reference windows, on a virtual display of its own.
+echo
+bench/startup.sh "$(dirname "$bench")/.."

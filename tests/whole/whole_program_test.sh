@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The real editor on a virtual display, driven as a user would: the splash, then the main window, a second start
-# refused, the close box. Then its start-up against a bare Qt window's, measured in the same run and reported
-# (build/tests/whole_program/startup_figures.txt), never asserted.
-# Usage: whole_program_test.sh EDITOR HELP_FILE BARE_WINDOW SEND_CLOSE RUN_MEASURED OUTPUT_DIR
+# refused, records added, edited, listed and deleted, a font chosen, the close box, and a restart that reads the
+# font back. Its start-up is timed by the benchmarks (bench/startup.sh), not here.
+# Usage: whole_program_test.sh EDITOR HELP_FILE SEND_CLOSE OUTPUT_DIR
 set -euo pipefail
-editor=$1 help=$2 bare=$3 send_close=$4 run_measured=$5 out=$6
+editor=$1 help=$2 send_close=$3 out=$4
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -20,7 +20,7 @@ fail() {
 }
 
 source "$(dirname "$0")/../../scripts/virtual_display.sh"
-# -noreset: the server must not restart whenever its last client leaves, between two measured runs.
+# -noreset: the server must not restart whenever its last client leaves, between the editor's two runs.
 start_virtual_display 91 160 -noreset || fail "no virtual display"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
@@ -218,38 +218,4 @@ for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.05; 
 kill -0 "$editor_pid" 2>/dev/null && fail "the close box did not end the restarted editor"
 echo "restart: the font is read back"
 
-# Start-up work (processor time: the 3 s pause costs none) and peak memory, against the bare window.
-measure_editor() {
-    "$run_measured" "$work/time" "$app" &
-    local timer=$!
-    wait_for 10 main_window || fail "the main window never showed while measuring"
-    sleep 0.3
-    "$send_close" "$(main_window)"
-    wait "$timer"
-    cat "$work/time"
-}
-measure_bare() {
-    "$run_measured" "$work/time" "$bare"
-    cat "$work/time"
-}
-# The least of several runs: the work itself, with as little as possible of what else the machine was doing.
-least() { sort -n | head -n 1; }
-: >"$work/editor" && : >"$work/bare"
-for _ in 1 2 3 4 5 6 7; do
-    measure_bare >>"$work/bare"
-    measure_editor >>"$work/editor"
-done
-cpu() { awk '{ print $1 }' "$1" | least; }
-rss() { awk '{ print $2 }' "$1" | least; }
-editor_cpu=$(cpu "$work/editor") bare_cpu=$(cpu "$work/bare")
-editor_rss=$(rss "$work/editor") bare_rss=$(rss "$work/bare")
-awk -v ec="$editor_cpu" -v bc="$bare_cpu" -v er="$editor_rss" -v br="$bare_rss" 'BEGIN {
-    printf "start-up work (processor seconds, least of 7): editor %.4f, bare window %.4f, ratio %.2f\n", ec, bc, ec / bc
-    printf "peak memory (KiB, least of 7): editor %d, bare window %d, ratio %.2f\n", er, br, er / br
-}' | tee "$out/startup_figures.txt"
-# Figures to read, not to fail on: processor time on a shared machine is no assertion.
-awk -v ec="$editor_cpu" -v bc="$bare_cpu" -v er="$editor_rss" -v br="$bare_rss" 'BEGIN {
-    printf "targets (at most 1.5 times the bare window): start-up %s, memory %s\n",
-        (ec <= 1.5 * bc ? "met" : "NOT MET"), (er <= 1.5 * br ? "met" : "NOT MET")
-}' | tee -a "$out/startup_figures.txt"
 echo "1 passed, 0 failed"
