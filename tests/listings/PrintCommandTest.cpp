@@ -215,15 +215,16 @@ TEST_F(PrintCommand, AStepThatWaitsTooLongIsGivenUpAndTheWindowsTakeNoInputMeanw
         // Input while the job runs: F1 would open the help, the close box would end the program. The job's first
         // step waits until the window thread has handled it.
         main.openPrinter = [this, &release, &main, stallAt] {
-            QSemaphore handled;
-            QMetaObject::invokeMethod(&main, [&main, &handled] {
+            // Shared: a call handled after the wait gave up must not reach a semaphore that is gone.
+            const auto handled = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(&main, [&main, handled] {
                 QTest::keyClick(&main, Qt::Key_F1);
                 QCloseEvent close;
                 QSpontaneKeyEvent::setSpontaneous(&close);
                 QApplication::instance()->notify(&main, &close);
-                handled.release();
+                handled->release();
             });
-            handled.tryAcquire(1, 5000);
+            handled->tryAcquire(1, 5000);
             if (stallAt == lookUp)
                 release.acquire();
             return std::make_unique<RecordingPrinter>(log);
