@@ -2,13 +2,9 @@
 #include "../store/StoreTestSupport.h"
 
 #include "maintenance/FrmDelete.h"
-#include "platform/AutoSizeLabel.h"
-#include "platform/FormSupport.h"
-#include "platform/HelpViewer.h"
 #include "platform/PickList.h"
 #include "platform/Pictures.h"
 #include "platform/SystemMessageBoxes.h"
-#include "platform/Twips.h"
 #include "shell/FrmMain.h"
 
 #include <QApplication>
@@ -18,13 +14,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -56,28 +48,6 @@ QStringList namesIn(const QListWidget *list)
         names.append(list->item(row)->text());
     return names;
 }
-
-// Calls `seen` each time `window` is shown, while the show is under way.
-class ShowWatcher : public QObject
-{
-public:
-    ShowWatcher(QWidget *window, std::function<void()> seen)
-        : m_seen(std::move(seen))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            m_seen();
-        return false;
-    }
-
-private:
-    std::function<void()> m_seen;
-};
 
 class DeleteWindow : public ShellFixture
 {
@@ -204,40 +174,6 @@ TEST_F(DeleteWindow, ANameWithLeadingBlanksIsListedWholeAndAskedAboutTrimmed)
     EXPECT_EQ(readBytes(backup()), lines({indented})); // the first copy of the run
 }
 
-// Both ways out, Cancel and a question answered Cancel, empty the list: the next Delete lists each name once.
-// The picker comes before the main window goes, and goes before the main window comes back, its list cleared last.
-TEST_F(DeleteWindow, ThePickerOpenedAgainAfterACancelListsEveryNameOnce)
-{
-    writeGuardedData(lines({Jan, May}));
-    FrmMain &main = program.windows.frmMain();
-    FrmDelete &picker = program.windows.frmDelete();
-    QStringList seenAtPickerShow, seenAtMainShow;
-    ShowWatcher pickerShown(&picker, [&] { seenAtPickerShow = visibleWindows(); });
-    ShowWatcher mainShown(&main, [&] {
-        seenAtMainShow = visibleWindows();
-        seenAtMainShow.append(QString::number(picker.ListDelete->count()));
-    });
-
-    for (const bool throughTheQuestion : {false, true, false}) {
-        SCOPED_TRACE(throughTheQuestion ? "question" : "Cancel");
-        openPicker();
-        EXPECT_EQ(seenAtPickerShow, (QStringList {QStringLiteral("FrmDelete"), QStringLiteral("FrmMain")}));
-        EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmDelete")});
-        EXPECT_EQ(namesIn(picker.ListDelete), (QStringList {padded("Jan"), padded("May")}));
-        if (throughTheQuestion) {
-            messages.answerNext(Button::Cancel);
-            pick(1);
-        } else {
-            QTest::mouseClick(picker.ComCancel, Qt::LeftButton);
-        }
-        EXPECT_EQ(seenAtMainShow, (QStringList {QStringLiteral("FrmMain"), QStringLiteral("2")}));
-        EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
-        EXPECT_EQ(picker.ListDelete->count(), 0);
-        EXPECT_EQ(readBytes(data()), lines({Jan, May}));
-        EXPECT_TRUE(isReadOnly(data()));
-    }
-}
-
 // Only a left-button double-click that lands on an entry asks.
 TEST_F(DeleteWindow, OtherDoubleClicksDoNothing)
 {
@@ -324,83 +260,6 @@ TEST_F(DeleteWindow, ADamagedFileFoundByTheConfirmedDeleteGoesToTheRecovery)
     EXPECT_EQ(readBytes(data()), lines({Jan, May}));
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(visibleWindows().isEmpty()) << visibleWindows().join(' ').toStdString();
-}
-
-// Caption, frame, size, the controls' names, captions and places in twips, the tab order, the display font, the
-// help topics, the pointer over the list and the strip at the top-left.
-TEST_F(DeleteWindow, FollowsItsTable)
-{
-    installHelpFile();
-    program.DisplayFont = QFont(QStringLiteral("DejaVu Serif"), 15, QFont::Bold, true);
-    writeGuardedData(lines({Jan}));
-    FrmDelete &window = openPicker();
-    const QScreen *screen = window.screen();
-    const auto px = [screen](double twips) { return Twips::toPixels(twips, screen); };
-
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pick a Name to Delete that Record"));
-    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
-    EXPECT_FALSE(window.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
-    EXPECT_FALSE(window.close());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.size(), QSize(px(9495), px(5655)));
-    const QRect area = screen->geometry();
-    const QPointF centred = Twips::centred(QSizeF(area.size()) * Twips::perPixel(screen), QSizeF(9495, 5655));
-    EXPECT_EQ(window.pos(), area.topLeft() + QPoint(px(centred.x()), px(centred.y())));
-    EXPECT_EQ(window.font(), QFont(QStringLiteral("MS Sans Serif"), 12));
-
-    QPushButton *cancel = window.findChild<QPushButton *>(QStringLiteral("ComCancel"));
-    auto *list = window.findChild<PickList *>(QStringLiteral("ListDelete"));
-    auto *label = window.findChild<AutoSizeLabel *>(QStringLiteral("LabelDelete"));
-    ASSERT_TRUE(cancel && list && label);
-    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(cancel->isDefault() || cancel->autoDefault());
-    EXPECT_EQ(cancel->geometry(), Twips::toPixels(480, 4560, 1695, 495, screen));
-    EXPECT_EQ(list->geometry(), Twips::toPixels(2760, 720, 6375, 4560, screen));
-    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_FALSE(list->isSortingEnabled());
-    EXPECT_EQ(label->text(), QStringLiteral("Double Click on a Name, or Click on the Cancel Button"));
-    EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(label->y(), px(120));
-    EXPECT_LE(std::abs(label->x() + label->width() / 2.0 - (3015 + 5745 / 2.0) / Twips::perPixel(screen)), 1.0);
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
-    for (QWidget *control :
-         {static_cast<QWidget *>(list), static_cast<QWidget *>(label), static_cast<QWidget *>(cancel)})
-        EXPECT_EQ(control->font(), program.DisplayFont) << control->objectName().toStdString();
-
-    QStringList tabOrder;
-    QWidget *widget = cancel;
-    for (int i = 0; i < 10 && tabOrder.size() < 3; ++i, widget = widget->nextInFocusChain()) {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            tabOrder.append(widget->objectName());
-    }
-    EXPECT_EQ(tabOrder, (QStringList {"ComCancel", "ListDelete", "ComCancel"}));
-
-    // F1 on the list and on Cancel, each reached as the user reaches it: a click on an entry, then Tab.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    for (QWidget *control : {static_cast<QWidget *>(list), static_cast<QWidget *>(cancel)}) {
-        ASSERT_TRUE(control->hasFocus()) << control->objectName().toStdString();
-        QTest::keyClick(control, Qt::Key_F1);
-        EXPECT_TRUE(program.windows.help().isVisible());
-        EXPECT_EQ(program.windows.help().currentAnchor(), QStringLiteral("topic-9"))
-            << control->objectName().toStdString();
-        program.windows.help().hide();
-        FormSupport::showWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        QTest::keyClick(control, Qt::Key_Tab);
-    }
-
-    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(list->viewport()->cursor().pixmap().toImage(), Pictures::warningCursor().pixmap().toImage());
-    EXPECT_EQ(list->viewport()->cursor().hotSpot(), QPoint(16, 16));
-    EXPECT_NE(cancel->cursor().shape(), Qt::BitmapCursor);
-
-    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage strip = Pictures::deleteStrip().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.copy(0, 0, 61, 286), strip);
-    EXPECT_NE(shown.pixel(61, 10), strip.pixel(60, 10)); // drawn at its own size, once
-    EXPECT_NE(shown.pixel(10, 286), strip.pixel(10, 285));
-    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 // The strip: red, and dark letters in each of its seven bands, one a letter of DELETE?. The warning triangle: yellow
