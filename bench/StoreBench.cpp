@@ -146,7 +146,7 @@ void BM_AddTransaction(benchmark::State &state)
         writeDurably(f.store.dataFilePath(), before);
         f.store.BackupPending = ReminderRecord::True;
         state.ResumeTiming();
-        const auto outcome = protocols.runAddTransaction([&] { f.store.ScratchRecord = added; });
+        const auto outcome = protocols.runAddTransaction(added);
         if (outcome.kind != DataFileProtocols::Outcome::Done)
             state.SkipWithError("the add failed");
     }

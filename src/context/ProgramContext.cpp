@@ -1,4 +1,4 @@
-#include "platform/ProgramContext.h"
+#include "context/ProgramContext.h"
 
 ProgramContext::ProgramContext(const QString &appDir, MessageBoxes &messages)
     : AppDir(appDir)

@@ -1,12 +1,12 @@
 #include "listings/FrmPrint.h"
 
+#include "context/ProgramContext.h"
 #include "font/FontControls.h"
 #include "listings/ListingModel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
 #include "platform/HelpTopics.h"
 #include "platform/Pictures.h"
-#include "platform/ProgramContext.h"
 #include "platform/Twips.h"
 
 #include <QListView>

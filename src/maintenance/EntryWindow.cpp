@@ -1,5 +1,6 @@
 #include "maintenance/EntryWindow.h"
 
+#include "context/ProgramContext.h"
 #include "font/FontControls.h"
 #include "maintenance/EntryTextBox.h"
 #include "platform/Application.h"
@@ -8,7 +9,6 @@
 #include "platform/HelpKey.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Pictures.h"
-#include "platform/ProgramContext.h"
 #include "platform/SequencedButton.h"
 #include "platform/Twips.h"
 

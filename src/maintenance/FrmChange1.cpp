@@ -1,8 +1,8 @@
 #include "maintenance/FrmChange1.h"
 
+#include "context/ProgramContext.h"
 #include "platform/HelpTopics.h"
 #include "platform/PickList.h"
-#include "platform/ProgramContext.h"
 
 namespace {
 

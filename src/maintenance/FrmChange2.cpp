@@ -1,8 +1,8 @@
 #include "maintenance/FrmChange2.h"
 
+#include "context/ProgramContext.h"
 #include "maintenance/EntryTextBox.h"
 #include "platform/HelpTopics.h"
-#include "platform/ProgramContext.h"
 
 #include <QRadioButton>
 

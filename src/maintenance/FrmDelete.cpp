@@ -1,9 +1,9 @@
 #include "maintenance/FrmDelete.h"
 
+#include "context/ProgramContext.h"
 #include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PickList.h"
-#include "platform/ProgramContext.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ void FrmDelete::pick(int selected, const ReminderRecord &listed)
                                                  {MessageBoxes::Button::Ok, MessageBoxes::Button::Cancel},
                                                  MessageBoxes::Button::Cancel});
     if (answer == MessageBoxes::Button::Ok) {
-        const auto outcome = m_context.protocols.runDeleteTransaction(
-            position, listed, [this, position](qint16 count) { DeleteRecord(position, count); });
+        const auto outcome = DeleteRecord(position, listed);
         // Deleted, refused or no longer listed where it was: the picker closes all the same.
         if (m_context.report(outcome, this) == ProgramContext::Next::Ended)
             return;
@@ -56,7 +55,7 @@ void FrmDelete::pick(int selected, const ReminderRecord &listed)
     closeToMain();
 }
 
-void FrmDelete::DeleteRecord(int intListBoxIndex, int index)
+DataFileProtocols::Outcome FrmDelete::DeleteRecord(int intListBoxIndex, const ReminderRecord &listed)
 {
-    m_context.store.SaveAllButOne(qint16(intListBoxIndex), qint16(index));
+    return m_context.protocols.runDeleteTransaction(intListBoxIndex, listed);
 }

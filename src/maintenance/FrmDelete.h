@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/PickerWindow.h"
+#include "store/DataFileProtocols.h"
 
 // The delete picker: the names of the data file, in file order; a double-click asks whether to delete that record.
 class FrmDelete : public PickerWindow
@@ -9,8 +10,8 @@ class FrmDelete : public PickerWindow
 public:
     explicit FrmDelete(ProgramContext &context);
 
-    // Writes RecordTable(1..index) but entry intListBoxIndex as the data file, unsorted.
-    void DeleteRecord(int intListBoxIndex, int index);
+    // Deletes entry intListBoxIndex from the data file, if it is still `listed`, the order otherwise kept.
+    DataFileProtocols::Outcome DeleteRecord(int intListBoxIndex, const ReminderRecord &listed);
 
     PickList *ListDelete;
     AutoSizeLabel *LabelDelete;

@@ -1,7 +1,7 @@
 #include "maintenance/FrmEnter.h"
 
+#include "context/ProgramContext.h"
 #include "platform/HelpTopics.h"
-#include "platform/ProgramContext.h"
 
 namespace {
 
@@ -37,5 +37,6 @@ void FrmEnter::AssignData()
 
 void FrmEnter::ComEnter_Click()
 {
-    endTransaction(m_context.protocols.runAddTransaction([this] { AssignData(); }));
+    AssignData();
+    endTransaction(m_context.protocols.runAddTransaction(m_context.store.ScratchRecord));
 }

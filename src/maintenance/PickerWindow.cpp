@@ -1,12 +1,12 @@
 #include "maintenance/PickerWindow.h"
 
+#include "context/ProgramContext.h"
 #include "font/FontControls.h"
 #include "platform/AutoSizeLabel.h"
 #include "platform/FormSupport.h"
 #include "platform/HelpKey.h"
 #include "platform/PickList.h"
 #include "platform/Pictures.h"
-#include "platform/ProgramContext.h"
 #include "platform/Twips.h"
 
 #include <QPainter>

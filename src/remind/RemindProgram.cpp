@@ -5,7 +5,7 @@
 #include "remind/RemindLog.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
-#include "store/RecordStore.h"
+#include "store/DataFileReader.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
         // Memory for a huge hostile file, say: said as any unreadable file, and a staying reminder stays for the
         // next reading.
         unreadable(QStringLiteral("%1 could not be read: %2")
-                       .arg(QDir::toNativeSeparators(QDir(m_folder).filePath(RecordStore::DataFileName)),
+                       .arg(QDir::toNativeSeparators(QDir(m_folder).filePath(DataFileReader::DataFileName)),
                             QString::fromLocal8Bit(error.what())));
         return Result::Unreadable;
     }

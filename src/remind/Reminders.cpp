@@ -1,13 +1,8 @@
 #include "remind/Reminders.h"
 
-#include "store/FieldReader.h"
-#include "store/StoreError.h"
-#include "store/SystemFileLayer.h"
-
-#include <QDir>
-
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace Reminders {
 
@@ -29,11 +24,6 @@ int dayNumber(int year, int month, int day)
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }
-
-// The shortest line the editor writes: both texts blank-padded, one-digit numbers, #FALSE#; another writer's may be
-// shorter, and the table then grows as it must.
-constexpr qsizetype ShortestLine
-    = 1 + ReminderRecord::NameWidth + 2 + 3 * 2 + 1 + ReminderRecord::EventWidth + 2 + 2 + 7 + 2;
 
 // The longest each month gets in any year: 29 February exists, in leap years.
 constexpr std::array<int, 13> LongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -154,51 +144,27 @@ QString lineAfterPrefix(const ReminderRecord &record, const Due &due)
 
 } // namespace
 
-FileRecords readBytes(QByteArrayView bytes)
+namespace {
+
+FileRecords fileRecords(DataFileReader::Reading &&reading)
 {
     FileRecords file;
-    file.missingOrEmpty = bytes.isEmpty();
-    // The store's record reader in one pass, where the editor counts and then loads: the reminder reads the whole
-    // file at every start and every new day. The rules are the count's: records past the most the editor holds
-    // are read on, so that damage anywhere is still told.
-    std::vector<ReminderRecord> records;
-    records.reserve(std::size_t(std::min<qsizetype>(bytes.size() / ShortestLine + 1, RecordStore::MaxRecords)));
-    FieldReader reader(bytes);
-    ReminderRecord record;
-    bool tooMany = false;
-    for (;;) {
-        switch (reader.readRecord(record)) {
-        case FieldReader::RecordResult::Record:
-            if (records.size() < std::size_t(RecordStore::MaxRecords))
-                records.push_back(record);
-            else
-                tooMany = true;
-            continue;
-        case FieldReader::RecordResult::EndOfFile:
-            file.status = tooMany ? RecordStore::CountStatus::TooMany : RecordStore::CountStatus::Complete;
-            break;
-        case FieldReader::RecordResult::Unreadable:
-            file.status = RecordStore::CountStatus::StoppedEarly;
-            break;
-        case FieldReader::RecordResult::Damaged:
-            file.status = RecordStore::CountStatus::Damaged;
-            break;
-        }
-        break;
-    }
-    file.records.swap(records);
+    file.records = std::move(reading.records);
+    file.missingOrEmpty = reading.size == 0;
+    file.status = reading.status;
     return file;
+}
+
+} // namespace
+
+FileRecords readBytes(QByteArrayView bytes)
+{
+    return fileRecords(DataFileReader::readRecords(bytes));
 }
 
 FileRecords readFolder(const QString &folder)
 {
-    // The file layer's read only opens and reads: the store object, with its writes, recovery and lock, stays
-    // out of it.
-    SystemFileLayer files;
-    const std::optional<QByteArray> bytes = files.readFile(QDir(folder).filePath(RecordStore::DataFileName));
-    if (!bytes)
-        return {};
-    return readBytes(*bytes);
+    return fileRecords(DataFileReader::readFolder(folder));
 }
 
 bool isImpossibleDate(const ReminderRecord &record)
@@ -277,15 +243,15 @@ QStringList noteLines(const Selection &selection, const FileRecords &file)
     else if (selection.impossibleDates > 1)
         notes.append(QStringLiteral("%1 records have a date that exists in no year and are left out.")
                          .arg(selection.impossibleDates));
-    if (file.status == RecordStore::CountStatus::TooMany)
+    if (file.status == DataFileReader::CountStatus::TooMany)
         notes.append(QStringLiteral("%1 needs the editor's attention: it holds more than %2 records, and only the "
                                     "first %2 are reminded of.")
-                         .arg(RecordStore::DataFileName)
-                         .arg(RecordStore::MaxRecords));
+                         .arg(DataFileReader::DataFileName)
+                         .arg(DataFileReader::MaxRecords));
     else if (file.needsAttention())
         notes.append(QStringLiteral("%1 needs the editor's attention: it could not be read to its end, and only "
                                     "the records before that point are reminded of.")
-                         .arg(RecordStore::DataFileName));
+                         .arg(DataFileReader::DataFileName));
     return notes;
 }
 

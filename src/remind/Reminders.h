@@ -1,7 +1,7 @@
 #pragma once
 
+#include "store/DataFileReader.h"
 #include "store/RecordArray.h"
-#include "store/RecordStore.h"
 #include "store/ReminderRecord.h"
 
 #include <QDate>
@@ -26,9 +26,9 @@ struct FileRecords
 {
     RecordArray records; // in file order; the complete records before any damage, at most the editor's maximum
     bool missingOrEmpty = true; // no file, or a file without a byte in it
-    RecordStore::CountStatus status = RecordStore::CountStatus::Complete; // how far the store's reader got
+    DataFileReader::CountStatus status = DataFileReader::CountStatus::Complete; // how far the store's reader got
     // Damage, an unreadable remainder or more records than the editor handles.
-    bool needsAttention() const { return status != RecordStore::CountStatus::Complete; }
+    bool needsAttention() const { return status != DataFileReader::CountStatus::Complete; }
 };
 
 // Reads `folder`'s data file with the store's reader, and nothing else: no write, rename, permission change,

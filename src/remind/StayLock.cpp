@@ -1,6 +1,6 @@
 #include "remind/StayLock.h"
 
-#include "platform/UserLockPath.h"
+#include "store/UserLockPath.h"
 
 StayLock::StayLock(const QString &folder)
     : m_path(lockPath(folder))

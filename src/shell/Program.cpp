@@ -4,9 +4,9 @@
 #include "platform/HelpKey.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
-#include "platform/SingleInstance.h"
 #include "shell/FrmMain.h"
 #include "shell/ShellLog.h"
+#include "store/SingleInstance.h"
 #include "store/StoreError.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ProgramContext.h"
+#include "context/ProgramContext.h"
 #include "shell/WindowRegistry.h"
 
 #include <QObject>

@@ -27,7 +27,7 @@ Outcome notRead(const StoreError &error)
     return failed(error.message() + QStringLiteral(" The records were not read."));
 }
 
-Outcome notSaved(const StoreError &error, bool dataFileExists, qint64 dataFileSize)
+Outcome nothingSaved(const StoreError &error, bool dataFileExists, qint64 dataFileSize)
 {
     // A change writes the new file in full beside the old one, and the back up beside that.
     const QString room = error.systemError() == ENOSPC
@@ -168,6 +168,29 @@ private:
     bool m_wasWritable = false;
 };
 
+DataFileProtocols::Outcome DataFileProtocols::damaged(Guard &guard)
+{
+    guard.unguardDamaged();
+    return {Outcome::Damaged, {}};
+}
+
+std::optional<DataFileProtocols::Outcome> DataFileProtocols::refusal(CountStatus status, int count, bool changes,
+                                                                     Guard &guard)
+{
+    // A change on a file that cannot be read to its end would drop the records after the unreadable line.
+    switch (status) {
+    case CountStatus::Complete:
+        break;
+    case CountStatus::Damaged:
+        return damaged(guard);
+    case CountStatus::StoppedEarly:
+        return unreadableLine(count, changes);
+    case CountStatus::TooMany:
+        return tooMany(changes);
+    }
+    return std::nullopt;
+}
+
 DataFileProtocols::Outcome DataFileProtocols::finish(Guard &guard)
 {
     QStringList warnings = m_store.takeWarnings();
@@ -194,10 +217,8 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
             return {Outcome::NoEntries, NoEntriesMessage};
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
-        if (status == CountStatus::Damaged) {
-            guard.unguardDamaged();
-            return {Outcome::Damaged, {}};
-        }
+        if (status == CountStatus::Damaged)
+            return damaged(guard);
         // Reading needs only read access: a protection or a back up that cannot be made is said once a run.
         if (readAsDataFile(status, count)) {
             try {
@@ -239,11 +260,7 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
         if (noticeFirst && !notices.isEmpty())
             noticeFirst(std::exchange(notices, {}).join(QLatin1Char(' ')));
         work(count);
-        notices.append(m_store.takeWarnings());
-        guardAgain(guard, notices);
-        if (notices.isEmpty())
-            return {};
-        return {Outcome::Done, notices.join(QLatin1Char(' '))};
+        return finishReading(guard, notices);
     } catch (const StoreError &error) {
         guard.restore();
         // What went wrong first comes first.
@@ -252,14 +269,15 @@ DataFileProtocols::Outcome DataFileProtocols::runReadProtocol(const std::functio
     }
 }
 
-bool DataFileProtocols::dataFileExists() noexcept
+DataFileProtocols::Outcome DataFileProtocols::notSaved(const StoreError &error) noexcept
 {
+    bool exists = false;
     try {
-        return m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::File;
-    } catch (const std::exception &error) {
-        qCInfo(lcStore) << "Cannot tell whether the data file exists:" << error.what();
-        return false;
+        exists = m_store.files().kind(m_store.dataFilePath()) == FileLayer::Kind::File;
+    } catch (const std::exception &cause) {
+        qCInfo(lcStore) << "Cannot tell whether the data file exists:" << cause.what();
     }
+    return nothingSaved(error, exists, QFileInfo(m_store.dataFilePath()).size());
 }
 
 void DataFileProtocols::noteOnce(bool &noted, QStringList &notices, const StoreError &error)
@@ -273,13 +291,17 @@ void DataFileProtocols::noteOnce(bool &noted, QStringList &notices, const StoreE
         QStringLiteral("The records can be read, but not everything could be done: %1").arg(error.message()));
 }
 
-void DataFileProtocols::guardAgain(Guard &guard, QStringList &notices)
+DataFileProtocols::Outcome DataFileProtocols::finishReading(Guard &guard, QStringList &notices)
 {
+    notices.append(m_store.takeWarnings());
     try {
         guard.guard();
     } catch (const StoreError &error) {
         noteOnce(m_protectionNoted, notices, error);
     }
+    if (notices.isEmpty())
+        return {};
+    return {Outcome::Done, notices.join(QLatin1Char(' '))};
 }
 
 DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const ReminderRecord &picked, bool changes,
@@ -293,15 +315,8 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         const auto status = m_store.CountRecords(count);
         if (!m_store.countedFile())
             return changedElsewhere();
-        if (status == CountStatus::Damaged) {
-            guard.unguardDamaged();
-            return {Outcome::Damaged, {}};
-        }
-        // A change on a file that cannot be read to its end would drop the records after the unreadable line.
-        if (status == CountStatus::StoppedEarly)
-            return unreadableLine(count, changes);
-        if (status == CountStatus::TooMany)
-            return tooMany(changes);
+        if (const auto refused = refusal(status, count, changes, guard))
+            return *refused;
         m_store.RecordTable.resize(count);
         m_store.LoadRecords();
         if (position < 1 || position > count || m_store.RecordTable(position) != picked)
@@ -317,15 +332,10 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
             }
         }
         step(count);
-        if (!changes) {
-            notices.append(m_store.takeWarnings());
-            guardAgain(guard, notices);
-            return notices.isEmpty() ? Outcome {} : Outcome {Outcome::Done, notices.join(QLatin1Char(' '))};
-        }
-        return finish(guard);
+        return changes ? finish(guard) : finishReading(guard, notices);
     } catch (const StoreError &error) {
         guard.restore();
-        return changes ? notSaved(error, dataFileExists(), QFileInfo(m_store.dataFilePath()).size()) : notRead(error);
+        return changes ? notSaved(error) : notRead(error);
     }
 }
 
@@ -335,10 +345,10 @@ DataFileProtocols::Outcome DataFileProtocols::runReloadSequence(int position, co
     return withPicked(position, picked, false, [&](qint16) { fill(); });
 }
 
-DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::function<void()> &assignData)
+DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const ReminderRecord &record)
 {
-    assignData();
-    const ReminderRecord added = m_store.ScratchRecord;
+    // A copy: the record handed over may be the store's own ScratchRecord.
+    const ReminderRecord added = record;
     if (!RecordStore::storable(added))
         return failed(Unstorable + QStringLiteral(" Nothing was saved."));
     Guard guard(m_store);
@@ -347,14 +357,8 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         // recovery untouched, and records that cannot be read are not buried under the new line.
         qint16 count = 0;
         const auto status = m_store.CountRecords(count);
-        if (status == CountStatus::Damaged) {
-            guard.unguardDamaged();
-            return {Outcome::Damaged, {}};
-        }
-        if (status == CountStatus::StoppedEarly)
-            return unreadableLine(count, true);
-        if (status == CountStatus::TooMany)
-            return tooMany(true);
+        if (const auto refused = refusal(status, count, true, guard))
+            return *refused;
         if (count >= RecordStore::MaxRecords)
             return fileFull();
         guard.unguard();
@@ -381,7 +385,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const std::funct
         return finish(guard);
     } catch (const StoreError &error) {
         guard.restore();
-        return notSaved(error, dataFileExists(), QFileInfo(m_store.dataFilePath()).size());
+        return notSaved(error);
     }
 }
 
@@ -399,13 +403,5 @@ DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, c
 
 DataFileProtocols::Outcome DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed)
 {
-    return runDeleteTransaction(position, listed,
-                                [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
-}
-
-DataFileProtocols::Outcome
-DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed,
-                                        const std::function<void(qint16 count)> &deleteRecord)
-{
-    return withPicked(position, listed, true, deleteRecord);
+    return withPicked(position, listed, true, [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
 }

@@ -7,6 +7,7 @@ class StoreError;
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The fixed sequences in which the commands use the data file: the read protocol (listings and the pickers),
 // the reload sequence (a record picked for editing) and the change protocol (add, edit, delete). The windows
@@ -47,29 +48,34 @@ public:
     // Reloads RecordTable and, if entry `position` is still `picked`, runs `fill`. No copy, no rotation.
     Outcome runReloadSequence(int position, const ReminderRecord &picked, const std::function<void()> &fill);
 
-    // `assignData` fills ScratchRecord; the record joins the file, which is written anew sorted by date, and the
+    // `record` (the add window's ScratchRecord) joins the file, which is written anew sorted by date, and the
     // backup becomes the old file with the new record at its end.
-    Outcome runAddTransaction(const std::function<void()> &assignData);
+    Outcome runAddTransaction(const ReminderRecord &record);
 
     // If entry `position` is still `shown`, `changeArray` changes it in RecordTable, which is sorted and written.
     Outcome runEditTransaction(int position, const ReminderRecord &shown, const std::function<void()> &changeArray);
 
-    // If entry `position` is still `listed`, the file is written without it, the order otherwise kept.
+    // If entry `position` is still `listed`, the file is written without it (SaveAllButOne), the order otherwise
+    // kept.
     Outcome runDeleteTransaction(int position, const ReminderRecord &listed);
-    // The same, with the window's own write step: `deleteRecord(count)` writes RecordTable(1..count) but entry
-    // `position` (SaveAllButOne).
-    Outcome runDeleteTransaction(int position, const ReminderRecord &listed,
-                                 const std::function<void(qint16 count)> &deleteRecord);
 
 private:
     class Guard;
     // Unguard, count, load, check that entry `position` is still `picked`, run `step`, guard.
     Outcome withPicked(int position, const ReminderRecord &picked, bool changes,
                        const std::function<void(qint16 count)> &step);
+    // Damage ends the command: the recovery comes next.
+    static Outcome damaged(Guard &guard);
+    // What a change (or, without `changes`, a reload) refuses to work on in the file as counted; nothing when the
+    // file can be worked on.
+    static std::optional<Outcome> refusal(RecordStore::CountStatus status, int count, bool changes, Guard &guard);
+    // The end of a change: the guard set again, and what went wrong after the write told as a warning.
     Outcome finish(Guard &guard);
+    // The end of a read: the same, with what could not be done said once a run.
+    Outcome finishReading(Guard &guard, QStringList &notices);
     void noteOnce(bool &noted, QStringList &notices, const StoreError &error);
-    void guardAgain(Guard &guard, QStringList &notices);
-    bool dataFileExists() noexcept;
+    // A change that failed, and whether the records are still as they were.
+    Outcome notSaved(const StoreError &error) noexcept;
 
     RecordStore &m_store;
     // What a read command could not do (lift or set the protection, make the back up) is said once a run.

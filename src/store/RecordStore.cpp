@@ -1,6 +1,5 @@
 #include "store/RecordStore.h"
 
-#include "store/FieldReader.h"
 #include "store/StoreError.h"
 #include "store/StoreLog.h"
 #include "store/SystemFileLayer.h"
@@ -12,7 +11,6 @@
 #include <unistd.h>
 #include <utility>
 
-const QString RecordStore::DataFileName = QStringLiteral("reminder_data.rem");
 const QString RecordStore::BackupFileName = QStringLiteral("reminder_data.bak");
 const QString RecordStore::DamagedFileName = QStringLiteral("reminder_data.damaged");
 
@@ -74,47 +72,6 @@ bool RecordStore::FileExistsInAppDir(const QString &name)
 std::optional<QByteArray> RecordStore::readDataFile()
 {
     return m_files->readFile(dataFilePath());
-}
-
-RecordStore::CountSummary RecordStore::countIn(QByteArrayView bytes, qint16 &count)
-{
-    FieldReader reader(bytes);
-    ReminderRecord buffer;
-    CountSummary summary;
-    bool tooMany = false;
-    for (;;) {
-        switch (reader.readRecord(buffer)) {
-        case FieldReader::RecordResult::Record:
-            // Records after the most a 16-bit count holds are still read to the end of the file, so that damage
-            // or an unreadable field anywhere is told as such.
-            if (count >= MaxRecords) {
-                tooMany = true;
-                break;
-            }
-            ++count;
-            ++summary.records;
-            summary.endOfRecords = reader.position();
-            break;
-        case FieldReader::RecordResult::EndOfFile:
-            summary.status = tooMany ? CountStatus::TooMany : CountStatus::Complete;
-            return summary;
-        case FieldReader::RecordResult::Unreadable:
-            summary.status = CountStatus::StoppedEarly;
-            return summary;
-        case FieldReader::RecordResult::Damaged:
-            summary.status = CountStatus::Damaged;
-            return summary;
-        }
-    }
-}
-
-void RecordStore::loadFrom(QByteArrayView bytes, RecordArray &table)
-{
-    FieldReader reader(bytes);
-    for (ReminderRecord &record : table) {
-        if (reader.readRecord(record) != FieldReader::RecordResult::Record)
-            return;
-    }
 }
 
 RecordStore::CountStatus RecordStore::CountRecords(qint16 &count)
@@ -246,14 +203,39 @@ void RecordStore::syncFolders(const QStringList &targets)
         m_files->syncDirectory(folder);
 }
 
-void RecordStore::removeLeftover(const QString &temporary) noexcept
+void RecordStore::removeLeftovers(std::initializer_list<QString> temporaries) noexcept
 {
     // Called while a failure is on its way to the user: that failure is the one to report, and a temporary file
     // left behind goes with the next write.
+    for (const QString &temporary : temporaries) {
+        if (temporary.isEmpty())
+            continue;
+        try {
+            m_files->remove(temporary);
+        } catch (const std::exception &error) {
+            qCInfo(lcStore) << "Left behind after a failed change:" << error.what();
+        }
+    }
+}
+
+void RecordStore::renameOrRemove(const QString &temporary, const QString &to)
+{
     try {
-        m_files->remove(temporary);
-    } catch (const std::exception &error) {
-        qCInfo(lcStore) << "Left behind after a failed change:" << error.what();
+        m_files->rename(temporary, to);
+    } catch (...) {
+        removeLeftovers({temporary});
+        throw;
+    }
+}
+
+void RecordStore::flushAsWarning(const QStringList &written, const QString &writableBackup)
+{
+    try {
+        syncFolders(written);
+        if (!writableBackup.isEmpty() && m_files->kind(writableBackup) == FileLayer::Kind::File)
+            m_files->setWritable(writableBackup, true);
+    } catch (const StoreError &error) {
+        m_warnings.append(error.message());
     }
 }
 
@@ -330,10 +312,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
             oldBackup = keepBackupAside(backup);
             m_files->rename(backupSource, backup);
         } catch (...) {
-            for (const QString &left : {madeBackupSource ? backupSource : QString(), oldBackup}) {
-                if (!left.isEmpty())
-                    removeLeftover(left);
-            }
+            removeLeftovers({madeBackupSource ? backupSource : QString(), oldBackup});
             throw;
         }
     }
@@ -356,13 +335,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
                                     .arg(QFileInfo(oldBackup).fileName()));
         }
     }
-    try {
-        syncFolders({data, backup});
-        if (m_files->kind(backup) == FileLayer::Kind::File)
-            m_files->setWritable(backup, true);
-    } catch (const StoreError &error) {
-        m_warnings.append(error.message());
-    }
+    flushAsWarning({data, backup}, backup);
 }
 
 // The rotation of an add, writing one file instead of two: the old data file gets a second name beside the
@@ -383,16 +356,13 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
             return false;
         const FileLayer::Facts found = m_files->facts(oldData);
         if (found.size != fromDataFile || found.names != 2) {
-            removeLeftover(oldData);
+            removeLeftovers({oldData});
             return false;
         }
         dataTemporary = writeTemporary(data, newData, permissionsAfter(data));
         m_files->rename(dataTemporary, data);
     } catch (...) {
-        for (const QString &left : {oldData, dataTemporary}) {
-            if (!left.isEmpty())
-                removeLeftover(left);
-        }
+        removeLeftovers({oldData, dataTemporary});
         throw;
     }
 
@@ -407,13 +377,7 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
         m_warnings.append(error.message() + QStringLiteral(" The back up was not brought up to date."));
     }
 
-    try {
-        syncFolders({data, backup});
-        if (m_files->kind(backup) == FileLayer::Kind::File)
-            m_files->setWritable(backup, true);
-    } catch (const StoreError &error) {
-        m_warnings.append(error.message());
-    }
+    flushAsWarning({data, backup}, backup);
     return true;
 }
 
@@ -447,10 +411,7 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
         ReplaceDataFile(dataTemporary, backupTemporary);
     } catch (...) {
         // Whatever was renamed into place is gone from these names; the rest is removed.
-        for (const QString &left : {dataTemporary, backupTemporary}) {
-            if (!left.isEmpty())
-                removeLeftover(left);
-        }
+        removeLeftovers({dataTemporary, backupTemporary});
         throw;
     }
 }
@@ -459,18 +420,8 @@ void RecordStore::writeBackupCopy(const QByteArray &bytes)
 {
     removeTemporaryFiles();
     const QString backup = target(BackupFileName);
-    const QString temporary = writeTemporary(backup, bytes, permissionsAfter(target(DataFileName)));
-    try {
-        m_files->rename(temporary, backup);
-    } catch (...) {
-        removeLeftover(temporary);
-        throw;
-    }
-    try {
-        syncFolders({backup});
-    } catch (const StoreError &error) {
-        m_warnings.append(error.message());
-    }
+    renameOrRemove(writeTemporary(backup, bytes, permissionsAfter(target(DataFileName))), backup);
+    flushAsWarning({backup});
 }
 
 RecordStore::Recovery RecordStore::RestoreBackup()
@@ -530,19 +481,9 @@ RecordStore::Recovery RecordStore::RestoreBackup()
         }
     } else {
         // Through links the backup's contents replace the file the data file leads to; the links stay.
-        const QString temporary = writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()), permissions);
-        try {
-            m_files->rename(temporary, data);
-        } catch (...) {
-            removeLeftover(temporary);
-            throw;
-        }
+        renameOrRemove(writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()), permissions), data);
     }
-    try {
-        syncFolders({data});
-    } catch (const StoreError &error) {
-        m_warnings.append(error.message());
-    }
+    flushAsWarning({data});
     recovery.restored = true;
     return recovery;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DataFileReader.h"
 #include "store/FileLayer.h"
 #include "store/RecordArray.h"
 #include "store/ReminderRecord.h"
@@ -7,18 +8,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 // The records of the data file and every operation on the data file and its backup. Everything takes the
 // program's folder as given, so tests work in a temporary folder. The protocols that order these operations
-// for the windows are in DataFileProtocols.
-class RecordStore
+// for the windows are in DataFileProtocols. The names, the most records and the reading rule are the reader's,
+// which the programs that only read the data file use alone.
+class RecordStore : public DataFileReader
 {
 public:
-    static constexpr qint16 MaxRecords = 32767;
-    static const QString DataFileName; // "reminder_data.rem", read by the reminder program too
     static const QString BackupFileName; // "reminder_data.bak"
     static const QString DamagedFileName; // "reminder_data.damaged", then ".2", ".3", ...
 
@@ -30,19 +31,6 @@ public:
     ReminderRecord ScratchRecord;
     ReminderRecord SwapRecord;
     qint16 BackupPending = 0;
-
-    enum class CountStatus {
-        Complete, // every byte read: records and nothing but blanks after them
-        StoppedEarly, // a field that cannot be read as its kind, or bytes after the records that are no record
-        TooMany, // every byte read as records, but more of them than a count can hold
-        Damaged, // the file ends inside a record
-    };
-    struct CountSummary
-    {
-        CountStatus status = CountStatus::Complete;
-        int records = 0; // the complete records read, all of them before the place where counting stopped
-        qsizetype endOfRecords = 0; // the byte after the last complete record and its line end
-    };
 
     // Reads the data file into the store's reading buffer and adds its complete records to `count`, which never
     // goes past MaxRecords; a missing file leaves it as it was. Throws StoreError when the file exists but
@@ -84,10 +72,6 @@ public:
 
     // Building blocks of CountRecords, LoadRecords and the protocols.
     std::optional<QByteArray> readDataFile();
-    // Counts `bytes` as CountRecords counts the file.
-    static CountSummary countIn(QByteArrayView bytes, qint16 &count);
-    // Fills `table` as far as it reaches from the records of `bytes`, as LoadRecords fills RecordTable.
-    static void loadFrom(QByteArrayView bytes, RecordArray &table);
     // The format has no escape for a double quote: a record holding one cannot be written.
     static bool storable(const ReminderRecord &record);
     // Writes `newData` as the data file; the backup becomes the old data file, or `newBackup` when given (see
@@ -117,7 +101,13 @@ private:
     // A second name for `file` beside `forTarget`, put in `name` when Linked; NameTaken when no free name was found.
     FileLayer::LinkResult linkAside(const QString &file, const QString &forTarget, QString &name);
     void syncFolders(const QStringList &targets);
-    void removeLeftover(const QString &temporary) noexcept;
+    // Temporary files of a failed write (empty names are none).
+    void removeLeftovers(std::initializer_list<QString> temporaries) noexcept;
+    // A written temporary file takes its name, or goes when it cannot.
+    void renameOrRemove(const QString &temporary, const QString &to);
+    // Once every name holds a complete file nothing is lost whatever fails: the flush of the folders of `written`,
+    // and `writableBackup` made writable again, end in a warning, not a failure.
+    void flushAsWarning(const QStringList &written, const QString &writableBackup = {});
     // A second name for the backup before a rotation replaces it (empty when there is none), and putting it back
     // when the new data file cannot take its name.
     QString keepBackupAside(const QString &backup);

@@ -1,6 +1,6 @@
-#include "platform/SingleInstance.h"
+#include "store/SingleInstance.h"
 
-#include "platform/UserLockPath.h"
+#include "store/UserLockPath.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "platform/UserLockPath.h"
+#include "store/UserLockPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>

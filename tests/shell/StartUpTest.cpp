@@ -1,10 +1,10 @@
 #include "ShellFixture.h"
 
 #include "platform/FormSupport.h"
-#include "platform/SingleInstance.h"
 #include "platform/Twips.h"
 #include "shell/FrmMain.h"
 #include "shell/FrmOpen.h"
+#include "store/SingleInstance.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -47,7 +47,7 @@ void say(int out, const QByteArray &line)
             const QByteArray name = "C" + QByteArray::number(seed) + "-" + QByteArray::number(serial);
             line = "B add " + name + " new\n";
             say(out, line);
-            outcome = protocols.runAddTransaction([&] { store.ScratchRecord = crashRecord(name, "new"); });
+            outcome = protocols.runAddTransaction(crashRecord(name, "new"));
         } else {
             const ReminderRecord picked = listed[std::size_t(position - 1)];
             const QByteArray name = picked.nameBytes().trimmed().toByteArray();

@@ -260,10 +260,7 @@ TEST_P(FaultInjection, WithTwoFailuresInOneChangeTheFirstIsReported)
 }
 
 const Scenario Scenarios[] = {
-    {"add",
-     [](DataFileProtocols &p, RecordStore &s) {
-         return p.runAddTransaction([&] { s.ScratchRecord = makeRecord("New", 2, 2); });
-     }},
+    {"add", [](DataFileProtocols &p, RecordStore &) { return p.runAddTransaction(makeRecord("New", 2, 2)); }},
     {"edit",
      [](DataFileProtocols &p, RecordStore &s) {
          return p.runEditTransaction(2, May, [&] { s.RecordTable(2) = makeRecord("May", 11, 11); });
@@ -302,8 +299,7 @@ TEST_P(FaultInSecondChange, LeavesBothFilesAsTheyWere)
         DataFileProtocols protocols(store);
         ASSERT_EQ(protocols.runReadProtocol([](int) {}).kind, Outcome::Done);
         // Sorted in before the last record, so that the back up differs from the data file; May stays second.
-        ASSERT_EQ(protocols.runAddTransaction([&] { store.ScratchRecord = makeRecord("Summer", 8, 8); }).kind,
-                  Outcome::Done);
+        ASSERT_EQ(protocols.runAddTransaction(makeRecord("Summer", 8, 8)).kind, Outcome::Done);
         const QByteArray dataBefore = readBytes(data), backupBefore = readBytes(backup);
         ASSERT_NE(dataBefore, backupBefore);
 

@@ -39,7 +39,7 @@ FullDiskRun addOnAFullDisk(const QString &folder, const QByteArray &data)
             RecordStore store(folder);
             DataFileProtocols protocols(store);
             store.BackupPending = ReminderRecord::True;
-            const Outcome outcome = protocols.runAddTransaction([&] { store.ScratchRecord = makeRecord("New", 2, 2); });
+            const Outcome outcome = protocols.runAddTransaction(makeRecord("New", 2, 2));
             const bool unchanged = readBytes(store.dataFilePath()) == data;
             report = QByteArray(unchanged ? "1" : "0") + outcome.message.toUtf8();
         }

@@ -66,7 +66,7 @@ TEST_P(HostileFiles, AreReadSafelyAndNeverLoseARecordOnChange)
 
     DataFileProtocols protocols(store);
     const auto added = makeRecord("Added", 6, 1);
-    const Outcome outcome = protocols.runAddTransaction([&] { store.ScratchRecord = added; });
+    const Outcome outcome = protocols.runAddTransaction(added);
 
     switch (outcome.kind) {
     case Outcome::Done: {
@@ -120,7 +120,7 @@ std::vector<std::pair<const char *, Outcome>> everyCommand(RecordStore &store)
     return {
         {"listing", protocols.runReadProtocol([](int) {})},
         {"reload", protocols.runReloadSequence(1, ada, [] {})},
-        {"add", protocols.runAddTransaction([&] { store.ScratchRecord = makeRecord("Added", 6, 1); })},
+        {"add", protocols.runAddTransaction(makeRecord("Added", 6, 1))},
         {"edit", protocols.runEditTransaction(1, ada, [] {})},
         {"delete", protocols.runDeleteTransaction(1, ada)},
     };

@@ -24,10 +24,7 @@ const ReminderRecord Dec = makeRecord("Dec", 12, 24);
 class Protocols : public StoreFolder
 {
 protected:
-    Outcome add(const ReminderRecord &record)
-    {
-        return protocols.runAddTransaction([&] { store.ScratchRecord = record; });
-    }
+    Outcome add(const ReminderRecord &record) { return protocols.runAddTransaction(record); }
     Outcome list(std::vector<ReminderRecord> *seen = nullptr)
     {
         return protocols.runReadProtocol([&](int count) {
@@ -537,7 +534,7 @@ TEST_F(Protocols, ADamagedFileIsLeftWritableAndGoesToTheRecoveryWhateverItsGuard
     const std::pair<const char *, std::function<Outcome(DataFileProtocols &)>> commands[] = {
         {"listing", [](DataFileProtocols &p) { return p.runReadProtocol([](int) {}); }},
         {"reload", [](DataFileProtocols &p) { return p.runReloadSequence(1, Jan, [] {}); }},
-        {"add", [](DataFileProtocols &p) { return p.runAddTransaction([] {}); }},
+        {"add", [](DataFileProtocols &p) { return p.runAddTransaction(Dec); }},
         {"edit", [](DataFileProtocols &p) { return p.runEditTransaction(1, Jan, [] {}); }},
         {"delete", [](DataFileProtocols &p) { return p.runDeleteTransaction(1, Jan); }},
     };
@@ -563,7 +560,7 @@ TEST_F(Protocols, ARefusedChangeClaimsTheRecordsAreSafeOnlyWhereThereIsAFile)
 {
     RecordStore readOnly(dir.path(), std::make_shared<ReadOnlySetUp>());
     DataFileProtocols shared(readOnly);
-    const auto addJan = [&] { return shared.runAddTransaction([&] { readOnly.ScratchRecord = Jan; }); };
+    const auto addJan = [&] { return shared.runAddTransaction(Jan); };
 
     const Outcome withoutFile = addJan();
     EXPECT_EQ(withoutFile.kind, Outcome::Failed);
@@ -653,7 +650,7 @@ TEST(Permissions, EveryFileWrittenKeepsTheReadBitsOfTheDataFile)
             const Outcome listed = protocols.runReadProtocol([](int) {});
             EXPECT_EQ(listed.kind, row.start.data ? Outcome::Done : Outcome::NoEntries) << listed.message.toStdString();
             EXPECT_EQ(modes(), row.afterListing) << "listing";
-            const Outcome added = protocols.runAddTransaction([&] { store.ScratchRecord = Dec; });
+            const Outcome added = protocols.runAddTransaction(Dec);
             EXPECT_EQ(added.kind, Outcome::Done) << added.message.toStdString();
             EXPECT_EQ(modes(), row.afterAdd) << "add";
             const ReminderRecord first = store.RecordTable(1);

@@ -29,10 +29,7 @@ protected:
         EXPECT_TRUE(QFile::link(target, dir.filePath(name)));
         return target;
     }
-    Outcome add(const ReminderRecord &record)
-    {
-        return protocols.runAddTransaction([&] { store.ScratchRecord = record; });
-    }
+    Outcome add(const ReminderRecord &record) { return protocols.runAddTransaction(record); }
 
     QTemporaryDir synced;
     DataFileProtocols protocols {store};
@@ -104,7 +101,7 @@ TEST_F(Links, ALinkThatLeadsNowhereIsAFailureAndNothingIsCreated)
             writeBytes(store.dataFilePath(), linesOf({May}));
         const QStringList before = QDir(fresh.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
-        const Outcome added = protocols.runAddTransaction([&] { store.ScratchRecord = Jan; });
+        const Outcome added = protocols.runAddTransaction(Jan);
         EXPECT_EQ(added.kind, Outcome::Failed);
         EXPECT_TRUE(added.message.contains(QStringLiteral("does not exist"))) << added.message.toStdString();
         const Outcome listed = protocols.runReadProtocol([](int) {});
