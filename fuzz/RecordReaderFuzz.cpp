@@ -1,7 +1,8 @@
-// Outside bytes into the record reader. Whatever a data file holds, counting and loading must not crash, and
-// both must give what a second reading, written out here from the reading rules alone, gives: the same status,
-// the same records, the same end of the last record. Every record that can be stored must read back as it was
-// written.
+// Outside bytes into the record reader. Whatever a data file holds, counting and loading, and the one-pass reading,
+// must not crash, and must give what a second reading, written out here from the reading rules alone, gives: the
+// same status, the same records, the same end of the last record. Every record that can be stored must read back as
+// it was written.
+#include "store/DataFileReader.h"
 #include "store/FieldReader.h"
 #include "store/FileLayer.h"
 #include "store/RecordStore.h"
@@ -316,6 +317,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     store.LoadRecords();
     for (int k = 1; k <= count; ++k)
         check(store.RecordTable(k) == expected.records[std::size_t(k - 1)]);
+
+    // The one pass of the programs that only read the data file finds the same.
+    const DataFileReader::Reading reading = DataFileReader::readRecords(QByteArrayView(chars, qsizetype(size)));
+    check(reading.status == status);
+    check(reading.records.count() == count);
+    for (int k = 1; k <= count; ++k)
+        check(reading.records(k) == expected.records[std::size_t(k - 1)]);
 
     QByteArray lines;
     bool storable = true;
