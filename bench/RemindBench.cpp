@@ -56,7 +56,7 @@ void BM_RemindFromFile(benchmark::State &state)
     QByteArray bytes;
     for (const ReminderRecord &record : spreadRecords(int(state.range(0))))
         record.appendLine(bytes);
-    QFile file(folder.filePath(RecordStore::DataFileName));
+    QFile file(folder.filePath(DataFileReader::DataFileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         state.SkipWithError("the data file could not be written");
     file.close();
