@@ -409,10 +409,14 @@ TEST_F(FontsFileFolder, FailuresNotShownAreLoggedOnlyWhenAskedFor)
 
 // ---- The locale ----------------------------------------------------------------------------------------------------
 
-// The C library's German locale, installed or built here (LOCPATH) when the system lacks it; false when neither
-// can be had, so that only Qt's default locale changes.
+// The C library's German locale: installed, made once into the build tree by the tests' set-up (german_locale),
+// or built here when the binary runs on its own; found through LOCPATH when it is not the system's. False when
+// none can be had, so that only Qt's default locale changes.
 bool useGermanCLocale(const QTemporaryDir &scratch)
 {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        return true;
+    ::setenv("LOCPATH", ALMANOOK_LOCALE_DIR, 1);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
         return true;
     const QString built = scratch.filePath(QStringLiteral("de_DE.UTF-8"));
@@ -430,21 +434,24 @@ TEST_F(FontsFileFolder, ADecimalCommaLocaleStillWritesAndReadsAPoint)
     QTemporaryDir scratch;
     const bool cLocale = useGermanCLocale(scratch);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (cLocale)
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    else
-        std::printf("No German locale of the C library: only Qt's default locale has a decimal comma.\n");
-    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    const QByteArray cPoint = std::localeconv()->decimal_point;
+    const QString qtPoint = QLocale().decimalPoint();
 
     const auto written = FontsFile::write(dir.path(), BoldNineThreeQuarters);
     const QByteArray bytes = bytesOf(file());
     const FontSetting read = FontsFile::read(dir.path());
     const auto parsed = FontsFile::parse("\"Arial\",#FALSE#,#FALSE#,10.25\r\n");
 
+    // Put back before anything can end the case: the cases after it run in the same process.
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
     QLocale::setDefault(QLocale::c());
 
+    if (cLocale)
+        ASSERT_EQ(cPoint, QByteArray(","));
+    else
+        std::printf("No German locale of the C library: only Qt's default locale has a decimal comma.\n");
+    ASSERT_EQ(qtPoint, QStringLiteral(","));
     EXPECT_EQ(written, FontsFile::WriteResult::Written);
     EXPECT_EQ(bytes, QByteArray("\"MS Sans Serif\",#TRUE#,#FALSE#,9.75\r\n"));
     EXPECT_EQ(read, BoldNineThreeQuarters);
