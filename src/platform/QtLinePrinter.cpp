@@ -9,21 +9,32 @@
 
 #ifdef ALMANOOK_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
 
 // Qt's CUPS back end hands the document to the print server when the painter ends and keeps the answer to itself:
 // the painter ends well and the printer's state is idle whether the server took the job or refused it. The answer
-// is the last one of this thread's connection, which libcups keeps for it.
+// is the last one of this thread's connection, which libcups keeps for it. The library is asked for it only when
+// the back end has loaded it: linked to the editor, it and the twenty libraries it needs would load at every start.
 QString refusedJob(const QPrinter &printer)
 {
 #ifdef ALMANOOK_CUPS
     if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
         return {};
-    if (cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE)
+    void *cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups) {
+        qCInfo(lcPlatform) << "No print server's answer to read: the printer's back end has not loaded libcups.";
         return {};
-    const QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    }
+    const auto lastError = reinterpret_cast<decltype(&cupsLastError)>(dlsym(cups, "cupsLastError"));
+    const auto lastErrorString = reinterpret_cast<decltype(&cupsLastErrorString)>(dlsym(cups, "cupsLastErrorString"));
+    const bool refused = lastError && lastErrorString && lastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE;
+    const QString reason = refused ? QString::fromUtf8(lastErrorString()).trimmed() : QString();
+    dlclose(cups);
+    if (!refused)
+        return {};
     return reason.isEmpty() ? QStringLiteral("The job was refused.") : reason;
 #else
     Q_UNUSED(printer);
