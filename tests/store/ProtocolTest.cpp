@@ -604,6 +604,23 @@ void PrintTo(const Modes &modes, std::ostream *out)
     *out << std::oct << "data " << modes.data << ", back up " << modes.backup << std::dec;
 }
 
+// A umask for one scope: the cases after this one run in the same process, and an assertion that ends a case
+// early must not leave them another umask.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_before(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_before); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_before;
+};
+
 // Who may read the records is the user's choice, made with chmod on the files: every file the store writes
 // takes the data file's read bits, whatever the umask; only a file that did not exist takes the umask's
 // default. The guard takes the write bits, and lifting it gives back the owner's.
@@ -633,7 +650,7 @@ TEST(Permissions, EveryFileWrittenKeepsTheReadBitsOfTheDataFile)
         for (const Row &row : rows) {
             SCOPED_TRACE(testing::Message() << std::oct << "umask " << row.umask << ", data " << row.start.data
                                             << ", back up " << row.start.backup << (links ? "" : ", copies"));
-            const mode_t umaskBefore = ::umask(mode_t(row.umask));
+            const ScopedUmask mask(mode_t(row.umask));
             QTemporaryDir dir;
             RecordStore store(dir.path(), links ? nullptr : std::make_shared<NoHardLinks>());
             store.BackupPending = ReminderRecord::True;
@@ -661,7 +678,6 @@ TEST(Permissions, EveryFileWrittenKeepsTheReadBitsOfTheDataFile)
             const Outcome deleted = protocols.runDeleteTransaction(1, store.RecordTable(1));
             EXPECT_EQ(deleted.kind, Outcome::Done) << deleted.message.toStdString();
             EXPECT_EQ(modes(), row.afterDelete) << "delete";
-            ::umask(umaskBefore);
         }
     }
 }
@@ -672,7 +688,7 @@ TEST(Permissions, TheRecoveryKeepsTheReadBitsOfTheDamagedDataFile)
 {
     for (const bool links : {true, false}) {
         SCOPED_TRACE(links ? "links" : "copies");
-        const mode_t umaskBefore = ::umask(022);
+        const ScopedUmask mask(022);
         QTemporaryDir dir;
         RecordStore store(dir.path(), links ? nullptr : std::make_shared<NoHardLinks>());
         writeBytes(store.dataFilePath(), linesOf({Jan}) + "\"Cut\",3");
@@ -684,7 +700,6 @@ TEST(Permissions, TheRecoveryKeepsTheReadBitsOfTheDamagedDataFile)
         EXPECT_EQ(readBytes(store.dataFilePath()), linesOf({Jan, May}));
         EXPECT_EQ(permissionsOf(store.dataFilePath()), 0640);
         EXPECT_EQ(permissionsOf(dir.filePath(recovery.damagedCopy)), 0640);
-        ::umask(umaskBefore);
     }
 }
 
