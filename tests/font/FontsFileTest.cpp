@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -387,6 +388,11 @@ TEST_F(FontsFileFolder, FailuresNotShownAreLoggedOnlyWhenAskedFor)
         = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
               logged.append(QLatin1String(context.category) + QLatin1String(": ") + message);
           });
+    // Put back however the case ends: the cases after it run in the same process.
+    const auto putBack = qScopeGuard([old] {
+        QLoggingCategory::setFilterRules({});
+        qInstallMessageHandler(old);
+    });
     ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(FontsFile::FileName)));
     FontsFile::write(dir.path(), BoldNineThreeQuarters);
     FontsFile::read(dir.path());
@@ -395,8 +401,6 @@ TEST_F(FontsFileFolder, FailuresNotShownAreLoggedOnlyWhenAskedFor)
     FontsFile::write(dir.path(), BoldNineThreeQuarters);
     FontsFile::write(dir.path(), {QStringLiteral("Quote \" Sans"), false, false, 12.0f});
     FontsFile::read(dir.path());
-    QLoggingCategory::setFilterRules({});
-    qInstallMessageHandler(old);
 
     EXPECT_EQ(unasked, QStringList {});
     ASSERT_EQ(logged.size(), 3) << logged.join(u'\n').toStdString();
