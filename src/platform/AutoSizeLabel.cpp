@@ -18,7 +18,6 @@ AutoSizeLabel::AutoSizeLabel(const QString &text, QWidget *parent, double left, 
         m_anchorTwice = 2 * placed.x() + placed.width();
     else
         m_anchorTwice = 2 * placed.x();
-    fitCaption();
 }
 
 void AutoSizeLabel::setText(const QString &text)
@@ -34,8 +33,21 @@ void AutoSizeLabel::changeEvent(QEvent *event)
         fitCaption();
 }
 
+void AutoSizeLabel::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        fitCaption();
+    }
+}
+
 void AutoSizeLabel::fitCaption()
 {
+    // Measuring the caption loads its font, which a window made hidden at start-up need not have yet: a label is
+    // fitted when it is first shown, and from then on at each change.
+    if (!m_shown)
+        return;
     const QSize fits = sizeHint();
     int x;
     if (m_side & Qt::AlignRight)

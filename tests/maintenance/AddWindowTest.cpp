@@ -289,7 +289,7 @@ TEST_F(EntryControls, FollowTheirTables)
 }
 
 // Labels that size themselves show their whole caption, no more, and keep the edge of their design place that
-// their alignment names.
+// their alignment names, once their windows are shown (a label is measured when first shown).
 TEST_F(EntryControls, LabelsFitTheirCaptionsAndKeepTheirAlignedEdge)
 {
     enum Side { Left, Centre, Right };
@@ -313,6 +313,8 @@ TEST_F(EntryControls, LabelsFitTheirCaptionsAndKeepTheirAlignedEdge)
         {edit, "Label2", 4680, 510, Right},          {edit, "Label3", 1200, 2640, Right},
         {picker, "LabelChange", 3060, 5745, Centre},
     };
+    for (QWidget *window : {add, edit, picker})
+        window->show();
     for (const Label &l : labels) {
         const auto *label = l.window->findChild<QLabel *>(QLatin1String(l.name));
         ASSERT_TRUE(label) << l.window->objectName().toStdString() << " " << l.name;

@@ -84,4 +84,29 @@ TEST(AutoSizeLabel, FitsItsCaptionAndKeepsItsAlignedEdgeAsTheCaptionAndTheFontCh
     }
 }
 
+// Measuring a caption loads its font. A label of a window made hidden (the edit picker, at start-up) keeps its
+// place on the design through changes of caption and font until it is first shown, and fits its caption then;
+// from then on it fits at each change, hidden or not.
+TEST(AutoSizeLabel, IsMeasuredWhenFirstShown)
+{
+    QWidget window;
+    window.setFont(QFont(window.font().family(), 12));
+    auto *label = new AutoSizeLabel(QStringLiteral("Enter Numeric date: "), &window, Left, Top, Width, Height,
+                                    Qt::AlignRight | Qt::AlignTop);
+    const QRect design = Twips::toPixels(Left, Top, Width, Height, label->screen());
+    EXPECT_EQ(label->geometry(), design);
+    label->setText(QStringLiteral("Day"));
+    window.setFont(QFont(window.font().family(), 20));
+    EXPECT_EQ(label->geometry(), design) << "measured before it was shown";
+
+    window.resize(800, 400);
+    window.show();
+    expectFitsAt(*label, Qt::AlignRight, "shown");
+    EXPECT_NE(label->geometry(), design);
+
+    window.hide();
+    label->setText(QStringLiteral("Double-click the entry you want to change, or Cancel"));
+    expectFitsAt(*label, Qt::AlignRight, "hidden again");
+}
+
 } // namespace

@@ -54,6 +54,8 @@ main=$(main_window)
 sleep 0.3
 import -window root "$out/main_window.png"
 echo "splash, then main window $main: seen"
+# The print server's library (and the twenty it needs) loads when something is printed, not at every start.
+! grep -q libcups "/proc/$editor_pid/maps" || fail "the start-up loaded the print server's library"
 
 # A second start is refused with its message, and the first editor goes on.
 "$app" &
