@@ -92,17 +92,24 @@ public:
         }
         QElapsedTimer clock;
         clock.start();
-        while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
-            if (clock.elapsed() > 10000 || m_cupsd.state() == QProcess::NotRunning) {
-                why = QStringLiteral("cupsd did not come up");
-                return false;
+        // On a loaded machine a client can still fail to connect after the scheduler's first answer ("Unable to
+        // connect to server"): each step is tried again within the same limit.
+        const auto untilDone = [&](const QString &program, const QStringList &arguments) {
+            while (!run(program, arguments)) {
+                if (clock.elapsed() > 10000 || m_cupsd.state() == QProcess::NotRunning)
+                    return false;
+                QThread::msleep(100);
             }
-            QThread::msleep(100);
+            return true;
+        };
+        if (!untilDone(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
+            why = QStringLiteral("cupsd did not come up");
+            return false;
         }
-        if (!run(QStringLiteral("lpadmin"),
-                 {QStringLiteral("-p"), Queue, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                  QStringLiteral("-P"), Driver})
-            || !run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), Queue})) {
+        if (!untilDone(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), Queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), Driver})
+            || !untilDone(QStringLiteral("lpadmin"), {QStringLiteral("-d"), Queue})) {
             why = QStringLiteral("lpadmin could not add the queue");
             return false;
         }
