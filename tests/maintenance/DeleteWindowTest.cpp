@@ -36,19 +36,6 @@ const ReminderRecord Dec = record("Dec", 12, 24);
 
 using Button = MessageBoxes::Button;
 
-QString padded(const char *name)
-{
-    return QString::fromLatin1(name).leftJustified(ReminderRecord::NameWidth);
-}
-
-QStringList namesIn(const QListWidget *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names.append(list->item(row)->text());
-    return names;
-}
-
 class DeleteWindow : public ShellFixture
 {
 protected:
@@ -102,7 +89,7 @@ TEST_F(DeleteWindow, DeletingTheOnlyRecordLeavesAnEmptyGuardedFileThatTheNextDel
     writeGuardedData(lines({Jan}));
     FrmDelete &picker = openPicker();
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmDelete")});
-    ASSERT_EQ(namesIn(picker.ListDelete), QStringList {padded("Jan")});
+    ASSERT_EQ(namesIn(picker.ListDelete), QStringList {paddedName("Jan")});
     pick(0);
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[1], question(QStringLiteral("Jan")));
@@ -127,7 +114,8 @@ TEST_F(DeleteWindow, OfTwoRecordsWithTheSameNameTheClickedOneGoesAndTheRestKeepT
     // Not in date order, as another writer may leave it: a delete does not sort.
     writeGuardedData(lines({Dec, first, second, Jan}));
     FrmDelete &picker = openPicker();
-    EXPECT_EQ(namesIn(picker.ListDelete), (QStringList {padded("Dec"), padded("Twin"), padded("Twin"), padded("Jan")}));
+    EXPECT_EQ(namesIn(picker.ListDelete),
+              (QStringList {paddedName("Dec"), paddedName("Twin"), paddedName("Twin"), paddedName("Jan")}));
     pick(2);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Do you really want to delete [Twin]?"));
@@ -162,7 +150,7 @@ TEST_F(DeleteWindow, ANameWithLeadingBlanksIsListedWholeAndAskedAboutTrimmed)
     const auto indented = record("   Ann Lee", 3, 3);
     writeGuardedData(lines({indented}));
     FrmDelete &picker = openPicker();
-    EXPECT_EQ(namesIn(picker.ListDelete), QStringList {padded("   Ann Lee")});
+    EXPECT_EQ(namesIn(picker.ListDelete), QStringList {paddedName("   Ann Lee")});
     messages.answerNext(Button::Cancel);
     pick(0);
     ASSERT_EQ(messages.shown.size(), 1);
@@ -221,7 +209,7 @@ TEST_F(DeleteWindow, AnUnreadableRemainderIsNoticedFirstThenTheReadableRecordsAr
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(messages.windowsWhenShown[0], QStringList {QStringLiteral("FrmMain")});
     EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmDelete")});
-    EXPECT_EQ(namesIn(picker.ListDelete), (QStringList {padded("Jan"), padded("May")}));
+    EXPECT_EQ(namesIn(picker.ListDelete), (QStringList {paddedName("Jan"), paddedName("May")}));
     EXPECT_EQ(readBytes(backup()), lines({Dec}));
     EXPECT_TRUE(isReadOnly(data()));
 

@@ -26,19 +26,6 @@ namespace {
 const ReminderRecord Jan = makeRecord("Jan", 1, 10, 1980, "Birthday");
 const ReminderRecord May = makeRecord("May", 5, 5, 1950, "Party");
 
-QString padded(const char *name)
-{
-    return QString::fromLatin1(name).leftJustified(ReminderRecord::NameWidth);
-}
-
-QStringList namesIn(const QListWidget *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names.append(list->item(row)->text());
-    return names;
-}
-
 // Calls `seen` each time `window` is shown, while the show is under way.
 class ShowWatcher : public QObject
 {
@@ -259,7 +246,7 @@ TEST_F(Pickers, HideShowAndClearInTheirOrders)
         PickerWindow &picker = open(c.picker);
         EXPECT_EQ(seenAtPickerShow, c.atPickerShow);
         EXPECT_EQ(visibleWindows(), QStringList {QLatin1String(c.picker.window)});
-        EXPECT_EQ(namesIn(watched), (QStringList {padded("Jan"), padded("May")}));
+        EXPECT_EQ(namesIn(watched), (QStringList {paddedName("Jan"), paddedName("May")}));
         switch (c.way) {
         case Way::Cancel:
             QTest::mouseClick(picker.ComCancel, Qt::LeftButton);

@@ -1,9 +1,11 @@
 #include "ShellFixture.h"
 
 #include "shell/FrmMain.h"
+#include "store/ReminderRecord.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -57,4 +59,17 @@ void ShellFixture::clickMenuItem(QMenu *menu, QAction *item)
 void ShellFixture::installHelpFile()
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_HELP_FILE), program.helpFile()));
+}
+
+QString paddedName(const char *name)
+{
+    return QString::fromLatin1(name).leftJustified(ReminderRecord::NameWidth);
+}
+
+QStringList namesIn(const QListWidget *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names.append(list->item(row)->text());
+    return names;
 }

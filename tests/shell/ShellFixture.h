@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 
 class QAction;
+class QListWidget;
 class QMenu;
 class QWidget;
+
+// A name as a picker lists it: padded to the record's width.
+QString paddedName(const char *name);
+// The entries of a picker's list, in order.
+QStringList namesIn(const QListWidget *list);
 
 // A program on a folder of its own, with a message recorder, a pause that records what the screen showed, and an
 // end that is only counted.

@@ -25,34 +25,19 @@ struct FullDiskRun
 
 FullDiskRun addOnAFullDisk(const QString &folder, const QByteArray &data)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray report;
+    const QByteArray report = inChildProcess([&] {
         const QByteArray path = QFile::encodeName(folder);
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") == 0) {
-            writeBytes(QDir(folder).filePath(RecordStore::DataFileName), data);
-            RecordStore store(folder);
-            DataFileProtocols protocols(store);
-            store.BackupPending = ReminderRecord::True;
-            const Outcome outcome = protocols.runAddTransaction(makeRecord("New", 2, 2));
-            const bool unchanged = readBytes(store.dataFilePath()) == data;
-            report = QByteArray(unchanged ? "1" : "0") + outcome.message.toUtf8();
-        }
-        [[maybe_unused]] const auto sent = ::write(channel[1], report.constData(), size_t(report.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, got);
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+            return QByteArray();
+        writeBytes(QDir(folder).filePath(RecordStore::DataFileName), data);
+        RecordStore store(folder);
+        DataFileProtocols protocols(store);
+        store.BackupPending = ReminderRecord::True;
+        const Outcome outcome = protocols.runAddTransaction(makeRecord("New", 2, 2));
+        const bool unchanged = readBytes(store.dataFilePath()) == data;
+        return QByteArray(unchanged ? "1" : "0") + outcome.message.toUtf8();
+    });
     if (report.isEmpty())
         return {};
     return {true, QString::fromUtf8(report.mid(1)), report.startsWith('1')};

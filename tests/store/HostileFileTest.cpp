@@ -225,26 +225,12 @@ QString withoutPrivileges(const std::function<QString()> &work)
 {
     if (::geteuid() != 0)
         return work();
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return QStringLiteral("(no pipe)");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
+    const QByteArray report = inChildProcess([&] {
         const gid_t nobody = 65534;
-        QByteArray report = "(cannot become nobody)";
         if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0)
-            report = work().toUtf8();
-        [[maybe_unused]] const auto sent = ::write(channel[1], report.constData(), size_t(report.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, got);
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
+            return work().toUtf8();
+        return QByteArray("(cannot become nobody)");
+    });
     return QString::fromUtf8(report);
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -26,6 +27,10 @@ ReminderRecord makeRecord(const char *name, int month, int day, int year = 0, co
 QByteArray linesOf(std::initializer_list<ReminderRecord> records);
 // Count and load `bytes` as a fresh store would; fails the test on damage.
 std::vector<ReminderRecord> recordsIn(const QByteArray &bytes);
+
+// Runs `work` in a child process (to change what only a child may: its user, its mounts) and gives back what it
+// returned; empty when there was no child.
+QByteArray inChildProcess(const std::function<QByteArray()> &work);
 // The lines of `bytes` when it is nothing but record lines in the exact form the program writes, judged by a
 // pattern of that form rather than by the store's reader; nothing when it holds anything else.
 std::optional<QByteArrayList> writtenLines(const QByteArray &bytes);
