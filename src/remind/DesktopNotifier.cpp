@@ -5,6 +5,7 @@
 
 #include <QDBusReply>
 #include <QVariantMap>
+#include <utility>
 
 const QString DesktopNotifier::Service = QStringLiteral("org.freedesktop.Notifications");
 const QString DesktopNotifier::Path = QStringLiteral("/org/freedesktop/Notifications");
@@ -23,7 +24,6 @@ DesktopNotifier::DesktopNotifier(BusSource bus)
 
 DesktopNotifier::DesktopNotifier(QDBusConnection bus)
     : m_bus(std::move(bus))
-    , m_asked(true)
 {
 }
 
@@ -42,10 +42,9 @@ QDBusMessage DesktopNotifier::call(const QDBusMessage &message)
 
 bool DesktopNotifier::available()
 {
-    if (!m_asked) {
-        m_asked = true;
-        m_bus = m_source();
-    }
+    // Asked once: the source is let go with its answer.
+    if (m_source)
+        m_bus = std::exchange(m_source, nullptr)();
     if (!m_bus || !m_bus->isConnected()) {
         qCInfo(lcRemind) << "no session bus: nothing notified";
         return false;

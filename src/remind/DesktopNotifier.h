@@ -36,9 +36,8 @@ private:
     // notify or withdraw are not made: a frozen bus holds the program once, not once per call.
     QDBusMessage call(const QDBusMessage &message);
 
-    BusSource m_source;
+    BusSource m_source; // empty once asked
     std::optional<QDBusConnection> m_bus;
-    bool m_asked = false; // m_source was asked
     bool m_noAnswer = false; // a call of this notify or withdraw got no answer in time
     uint m_shown = 0; // the id of our last notification, replaced by the next; 0 for none
     std::optional<bool> m_markup;
