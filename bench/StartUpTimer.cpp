@@ -4,6 +4,8 @@
 // the program used from start to end (user + system, to the microsecond: the start's work, a pause costing none),
 // and its peak memory in KiB.
 // Usage: startup_timer TITLE PROGRAM [ARGUMENTS...]
+#include "CloseRequest.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,19 +54,6 @@ bool nextEvent(Display *display, XEvent &event, double deadline)
     return true;
 }
 
-void sendClose(Display *display, Window window)
-{
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,7 +97,7 @@ int main(int argc, char **argv)
     if (window) {
         // The first paint follows the map: time for it, then the close box.
         usleep(200 * 1000);
-        sendClose(display, window);
+        sendCloseRequest(display, window);
     } else {
         std::fprintf(stderr, "startup_timer: no window \"%s\" was shown\n", argv[1]);
         kill(child, SIGKILL);
