@@ -3,7 +3,6 @@
 #include "context/ProgramContext.h"
 #include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
-#include "platform/PickList.h"
 
 namespace {
 
