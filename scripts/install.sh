@@ -36,12 +36,14 @@ esac
 
 # Written beside, then renamed: a running program keeps its old file until it ends, and a file that is there is
 # always whole. The new file gets a name nobody can foresee, made by mktemp (which never opens a link), so that a
-# link planted under a fixed name cannot send the write elsewhere.
+# link planted under a fixed name cannot send the write elsewhere. A file replaced keeps its mode; `mode` is for a
+# new one.
 replace_file() { # target mode: the new file's contents come from standard input
-    local folder=${1%/*} new
+    local folder=${1%/*} new mode=$2
     mkdir -p "$folder"
+    [ -f "$1" ] && mode=$(stat -c %a -- "$1")
     new=$(mktemp "$folder/.${1##*/}.XXXXXXXXXX")
-    if ! { cat >"$new" && chmod "$2" "$new" && mv -fT "$new" "$1"; }; then
+    if ! { cat >"$new" && chmod "$mode" "$new" && mv -fT "$new" "$1"; }; then
         rm -f "$new"
         return 1
     fi
@@ -90,10 +92,9 @@ write_entry() { # file-name program name comment categories
 
 # The staying reminder, started at login. A user who turned it off (Hidden=true, or the switch GNOME's settings
 # write; the format allows blanks around "=") keeps it off through a new install. A link there (into a
-# synchronised folder, say) is written through: the file it leads to is replaced, keeping its mode, and the link
-# stays.
+# synchronised folder, say) is written through: the file it leads to is replaced and the link stays.
 write_autostart() {
-    local file=$autostart/almanook-remind.desktop off=() mode=644
+    local file=$autostart/almanook-remind.desktop off=()
     if [ -L "$file" ]; then
         file=$(readlink -f -- "$file") || {
             echo "install.sh: the autostart entry is a link that leads nowhere: $autostart/almanook-remind.desktop" >&2
@@ -107,7 +108,6 @@ write_autostart() {
         fi
     fi
     if [ -f "$file" ]; then
-        mode=$(stat -c %a -- "$file")
         mapfile -t off < <(awk '
             /^\[/ { group = $0; next }
             group == "[Desktop Entry]" && /^(Hidden|X-GNOME-Autostart-enabled)[ \t]*=/ {
@@ -128,7 +128,7 @@ write_autostart() {
         echo "Terminal=false"
         echo "NoDisplay=true"
         for line in "${off[@]}"; do echo "$line"; done
-    } | replace_file "$file" "$mode"
+    } | replace_file "$file" 644
 }
 
 install_icons() { # icon-name

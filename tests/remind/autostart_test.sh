@@ -105,6 +105,14 @@ XDG_DATA_HOME=$work/data bash "$install" "$build" 2>"$work/err" || fail "a link 
 grep -q "left as it is" "$work/err" || fail "nothing said of the entry left as it is: $(cat "$work/err")"
 rm "$entry"
 
+# A file replaced keeps the mode its owner gave it.
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+chmod 600 "$entry"
+chmod 700 "$work/data/almanook/almanook_remind"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ "$(stat -c %a "$entry")" = 600 ] || fail "the entry's mode was not kept"
+[ "$(stat -c %a "$work/data/almanook/almanook_remind")" = 700 ] || fail "the reminder's mode was not kept"
+
 # The new files are written under names nobody can foresee: a link planted under the names an install used to
 # write first sends nothing elsewhere.
 echo "keep me" >"$work/victim"
