@@ -191,8 +191,8 @@ QString escaped(const QString &path)
     return QString::fromLatin1(QFile::encodeName(path).toPercentEncoding("/.*", "~"));
 }
 
-} // namespace
-
+// The address libdbus would connect to for `type`: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket in the
+// runtime folder when there is one; DBUS_SYSTEM_BUS_ADDRESS, else the system's own socket. Empty when none.
 QString address(QDBusConnection::BusType type)
 {
     if (type == QDBusConnection::SystemBus) {
@@ -216,6 +216,9 @@ QString address(QDBusConnection::BusType type)
     return QStringLiteral("unix:path=") + escaped(socket);
 }
 
+// The first entry of `address` (entries are separated by ';') whose bus answers the beginning of the
+// authentication within `limit`; empty when none does. Only the unix (path, abstract) and tcp transports are
+// asked; an entry of another transport does not count as answering.
 QString answeringEntry(const QString &address, std::chrono::milliseconds limit)
 {
     const SteadyClock::time_point deadline = SteadyClock::now() + limit;
@@ -225,6 +228,8 @@ QString answeringEntry(const QString &address, std::chrono::milliseconds limit)
     }
     return {};
 }
+
+} // namespace
 
 std::optional<QDBusConnection> answeringBus(QDBusConnection::BusType type, std::chrono::milliseconds limit)
 {
