@@ -15,6 +15,7 @@ packages=(
     cups printer-driver-cups-pdf   # the print command's tests run a print server of their own
     desktop-file-utils        # the menu entry's test checks it with desktop-file-validate
     dbus                      # the reminder's tests run a session bus of their own (dbus-daemon)
+    dunst                     # a real notification daemon shows the reminder's notification
     locales                   # the font tests make a German locale with localedef when the system lacks it
 )
 
