@@ -23,9 +23,9 @@ struct JobState
 {
     std::mutex mutex;
     bool done = false; // under the mutex
-    bool givenUp = false; // under the mutex
     PrintJob::Outcome outcome; // under the mutex, once done
-    std::atomic<bool> stop {false}; // read by the job's thread before every step
+    // The job was given up: set under the mutex, and read by the job's thread before every step.
+    std::atomic<bool> givenUp {false};
     std::atomic<Clock::rep> lastProgress {Clock::now().time_since_epoch().count()};
 
     void progressed() { lastProgress = Clock::now().time_since_epoch().count(); }
@@ -60,7 +60,7 @@ private:
     template<typename Step>
     bool step(Step &&operation)
     {
-        if (m_state.stop) {
+        if (m_state.givenUp) {
             cutShort = true;
             return false;
         }
@@ -173,7 +173,6 @@ PrintJob::Outcome PrintJob::run(const OpenPrinter &openPrinter, const RecordArra
         if (state->silence() <= timeLimit)
             return false;
         state->givenUp = true;
-        state->stop = true;
         return true;
     };
     {
