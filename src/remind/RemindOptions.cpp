@@ -15,8 +15,15 @@ struct Parser
                                             "today only), whatever its lead; prints only.")
                                  .arg(Reminders::MaxDays),
                              QStringLiteral("N")};
-    QCommandLineOption date {QStringLiteral("date"), QStringLiteral("Act as if today were that date; prints only."),
+    QCommandLineOption date {QStringLiteral("date"),
+                             QStringLiteral("Act as if today were that date; prints only. With --ics: the "
+                                            "calendar as written on that date."),
                              QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption ics {QStringLiteral("ics"),
+                            QStringLiteral("Write every record to <FILE> as an iCalendar file, for calendar programs "
+                                           "to subscribe to, and exit (- is standard output); with --stay, keep it "
+                                           "current. Takes no --days."),
+                            QStringLiteral("FILE")};
     QCommandLineOption noNotify {QStringLiteral("no-notify"), QStringLiteral("Print only: no desktop notification.")};
     QCommandLineOption stay {
         QStringLiteral("stay"),
@@ -33,9 +40,9 @@ struct Parser
                            "them, one a line, and shows them in a desktop notification when a desktop session\n"
                            "is there.\n\n"
                            "Exit status: 0 done (also when nothing is due or there is no desktop session),\n"
-                           "1 the data file cannot be read, 2 a bad option or value, 3 a staying reminder\n"
-                           "already runs for this folder."));
-        parser.addOptions({days, date, noNotify, stay, help, version});
+                           "1 the data file cannot be read or the calendar file cannot be written, 2 a bad\n"
+                           "option or value, 3 a staying reminder already runs for this folder."));
+        parser.addOptions({days, date, ics, noNotify, stay, help, version});
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     }
 };
@@ -55,7 +62,7 @@ ParsedRemindOptions RemindOptions::parse(const QStringList &arguments)
     if (!p.parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("unexpected argument \"%1\"").arg(p.parser.positionalArguments().first()));
     // A value given twice would leave the user guessing which one counts.
-    for (const QCommandLineOption *option : {&p.days, &p.date}) {
+    for (const QCommandLineOption *option : {&p.days, &p.date, &p.ics}) {
         if (p.parser.values(*option).size() > 1)
             return refuse(QStringLiteral("--%1 is given more than once").arg(option->names().first()));
     }
@@ -84,10 +91,22 @@ ParsedRemindOptions RemindOptions::parse(const QStringList &arguments)
             return refuse(QStringLiteral("--date takes a date that exists, written YYYY-MM-DD, not \"%1\"").arg(text));
         options.date = date;
     }
+    if (p.parser.isSet(p.ics)) {
+        options.ics = p.parser.value(p.ics);
+        if (options.ics->isEmpty())
+            return refuse(QStringLiteral("--ics takes the name of the calendar file to write, or - for standard "
+                                         "output"));
+        // The calendar holds every record: a window of days would leave some out.
+        if (options.days)
+            return refuse(QStringLiteral("--ics writes every record: it takes no --days"));
+        if (options.stay && *options.ics == QLatin1String("-"))
+            return refuse(QStringLiteral("--stay prints its reminders on standard output: with it, --ics takes the "
+                                         "name of a file"));
+    }
     if (options.stay && (options.days || options.date))
         return refuse(QStringLiteral("--stay reminds each new day of the real calendar: it takes neither --days nor "
                                      "--date"));
-    if (options.days || options.date)
+    if (options.days || options.date || (options.ics && !options.stay))
         options.notify = false;
     return {options, {}};
 }

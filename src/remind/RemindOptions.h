@@ -7,11 +7,13 @@
 
 // What the command line asks of almanook_remind. `--days` and `--date` print only; `--stay` keeps reminding
 // each new day and takes neither of them (a fixed date never changes, and a list of N days is not a reminder).
+// `--ics FILE` writes the calendar of every record and exits; with `--stay` it keeps that file current.
 struct RemindOptions
 {
     std::optional<int> days; // --days N: every record within N days, whatever its lead
     std::optional<QDate> date; // --date YYYY-MM-DD: as if today were that date
-    bool notify = true; // false with --no-notify, --days or --date
+    std::optional<QString> ics; // --ics FILE: the calendar file to write, "-" for standard output
+    bool notify = true; // false with --no-notify, --days, --date, or --ics without --stay
     bool stay = false;
     bool help = false;
     bool version = false;

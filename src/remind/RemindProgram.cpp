@@ -1,6 +1,7 @@
 #include "remind/RemindProgram.h"
 
 #include "remind/BusConnection.h"
+#include "remind/CalendarFile.h"
 #include "remind/DesktopNotifier.h"
 #include "remind/RemindLog.h"
 #include "remind/RemindOptions.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDevice>
 #include <exception>
 #include <optional>
 
@@ -106,11 +108,17 @@ void Reminding::tellNotShown()
 }
 
 std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
-                                                 std::chrono::milliseconds interval)
+                                                 std::chrono::milliseconds interval, CalendarKeeper *calendar)
 {
     reminding.setStaying(true);
     auto staying = std::make_unique<StayingReminder>(
-        clock, [&reminding](QDate today) { reminding.remind(today); }, interval);
+        clock,
+        [&reminding, calendar](QDate today) {
+            reminding.remind(today);
+            if (calendar)
+                calendar->setToday(today);
+        },
+        interval);
     QObject::connect(staying.get(), &StayingReminder::sameDate, staying.get(),
                      [&reminding] { reminding.notifyUnsent(); });
     return staying;
@@ -145,8 +153,12 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     if (options.notify)
         notifier.emplace(sessionBus);
     Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
+    std::optional<CalendarKeeper> calendar;
+    if (options.ics)
+        calendar.emplace(folder, *options.ics, QCoreApplication::applicationVersion(), err);
     SystemClock clock;
-    const auto staying = stayingReminder(clock, reminding);
+    const auto staying
+        = stayingReminder(clock, reminding, StayingReminder::DefaultInterval, calendar ? &*calendar : nullptr);
     // The lock is let go as this returns.
     QObject::connect(staying.get(), &StayingReminder::sessionEnded, QCoreApplication::instance(),
                      &QCoreApplication::quit, Qt::QueuedConnection);
@@ -159,6 +171,50 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     if (!system || !staying->watchSleep(*system))
         qCInfo(lcRemind) << "not told when the machine wakes: the date is looked at each minute only";
     return QCoreApplication::exec();
+}
+
+// Writes the calendar of every record once. The notes go to standard error: standard output may carry the
+// calendar.
+int exportCalendar(const QString &path, QDate today, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    CalendarExport::Calendar calendar;
+    try {
+        calendar = CalendarFile::ofFolder(folder, today, QCoreApplication::applicationVersion());
+    } catch (const StoreError &error) {
+        err << Name << ": " << error.message() << Qt::endl;
+        return FileUnreadable;
+    } catch (const std::exception &error) {
+        err << Name << ": "
+            << QStringLiteral("%1 could not be read: %2")
+                   .arg(QDir::toNativeSeparators(QDir(folder).filePath(DataFileReader::DataFileName)),
+                        QString::fromLocal8Bit(error.what()))
+            << Qt::endl;
+        return FileUnreadable;
+    }
+    for (const QString &note : std::as_const(calendar.notes))
+        err << Name << ": " << note << Qt::endl;
+    if (path == QLatin1String("-")) {
+        // The calendar's bytes as they are, not through the stream's encoding.
+        out.flush();
+        QIODevice *device = out.device();
+        if (!device) {
+            out << QString::fromUtf8(calendar.text) << Qt::flush;
+            return Done;
+        }
+        auto *file = qobject_cast<QFileDevice *>(device);
+        if (device->write(calendar.text) != calendar.text.size() || (file && !file->flush())) {
+            err << Name << ": the calendar could not be written to standard output: " << device->errorString()
+                << Qt::endl;
+            return FileUnreadable;
+        }
+        return Done;
+    }
+    const CalendarFile::Written written = CalendarFile::write(path, calendar.text);
+    if (!written.error.isEmpty()) {
+        err << Name << ": " << written.error << Qt::endl;
+        return FileUnreadable;
+    }
+    return Done;
 }
 
 } // namespace
@@ -181,6 +237,8 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
     }
     if (options.stay)
         return stay(options, folder, out, err);
+    if (options.ics)
+        return exportCalendar(*options.ics, options.date.value_or(QDate::currentDate()), folder, out, err);
 
     std::optional<DesktopNotifier> notifier;
     if (options.notify)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remind/CalendarKeeper.h"
 #include "remind/Notifier.h"
 #include "remind/Reminders.h"
 #include "remind/StayingReminder.h"
@@ -18,7 +19,7 @@ namespace RemindProgram {
 
 enum ExitStatus : int {
     Done = 0, // also when nothing is due, and when there is no desktop session to notify
-    FileUnreadable = 1, // the data file exists but cannot be read at all
+    FileUnreadable = 1, // the data file exists but cannot be read at all, or the calendar file cannot be written
     BadUsage = 2, // an unknown option, a bad value, or options that do not go together
     AlreadyStaying = 3, // --stay while another staying reminder of the same folder runs
 };
@@ -54,9 +55,11 @@ private:
     QString m_errorShown; // the notification service's error last printed, since the last reminding
 };
 
-// A staying reminder over `reminding`: each new date reminds, each look at the same date sends what waited.
+// A staying reminder over `reminding`: each new date reminds, each look at the same date sends what waited. With
+// a `calendar`, each new date also makes the calendar file again, after the reminding.
 std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
-                                                 std::chrono::milliseconds interval = StayingReminder::DefaultInterval);
+                                                 std::chrono::milliseconds interval = StayingReminder::DefaultInterval,
+                                                 CalendarKeeper *calendar = nullptr);
 
 // The whole program for `arguments` (the program's name first) over the data file of `folder`. With --stay it
 // runs the application's event loop and returns only when that ends.

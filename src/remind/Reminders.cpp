@@ -54,7 +54,7 @@ public:
     {
         const int month = record.Month;
         const int day = record.Day;
-        if (record.EveryYear != -1 && record.Year >= m_year) {
+        if (!isRecurring(record, m_year)) {
             if (record.Year == m_year)
                 return m_thisYear[month] + dayIn(m_year, month, day);
             return dayNumber(record.Year, month, dayIn(record.Year, month, day)) - m_day;
@@ -63,7 +63,7 @@ public:
         return ahead >= 0 ? ahead : m_nextYear[month] + dayIn(m_year + 1, month, day);
     }
 
-    bool oneTimeMark(const ReminderRecord &record) const { return record.EveryYear != -1 && record.Year < m_year; }
+    bool oneTimeMark(const ReminderRecord &record) const { return Reminders::oneTimeMark(record, m_year); }
 
 private:
     int m_year;
@@ -129,20 +129,38 @@ QString printable(const QString &text)
 
 QString lineAfterPrefix(const ReminderRecord &record, const Due &due)
 {
+    QString line = recordText(record);
+    if (due.age > 0)
+        line += QStringLiteral(" (%1)").arg(due.age);
+    if (due.oneTimeMark)
+        line += QStringLiteral(" - ") + OneTimeMark;
+    return line;
+}
+
+} // namespace
+
+const QString OneTimeMark = QStringLiteral("one time only: delete it in the editor once it has passed");
+
+QString recordText(const ReminderRecord &record)
+{
     const QString name = printable(record.nameText());
     const QString event = printable(record.eventText());
     QString line = name;
     if (!name.isEmpty() && !event.isEmpty())
         line += QStringLiteral(" - ");
     line += event;
-    if (due.age > 0)
-        line += QStringLiteral(" (%1)").arg(due.age);
-    if (due.oneTimeMark)
-        line += QStringLiteral(" - one time only: delete it in the editor once it has passed");
     return line;
 }
 
-} // namespace
+bool isRecurring(const ReminderRecord &record, int year)
+{
+    return record.EveryYear == -1 || record.Year < year;
+}
+
+bool oneTimeMark(const ReminderRecord &record, int year)
+{
+    return record.EveryYear != -1 && record.Year < year;
+}
 
 namespace {
 

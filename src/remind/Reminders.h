@@ -40,6 +40,16 @@ FileRecords readBytes(QByteArrayView bytes);
 // The date of the record in no year (31 April, month 13, day 0): such a record is never due.
 bool isImpossibleDate(const ReminderRecord &record);
 
+// Whether the record comes back each year when this is `year`: a yearly record, and a one-time record without a
+// year or with an earlier one (reminded of until it is deleted). Otherwise it falls in its own year only.
+bool isRecurring(const ReminderRecord &record, int year);
+// A one-time record that recurs: its texts carry OneTimeMark.
+bool oneTimeMark(const ReminderRecord &record, int year);
+extern const QString OneTimeMark; // "one time only: delete it in the editor once it has passed"
+// The record's name and event as the reminder writes them: trimmed, a run of control characters one blank, joined
+// by " - " when both are there ("Town fair - Bake sale").
+QString recordText(const ReminderRecord &record);
+
 // The record's next occurrence on or after `today`.
 struct Occurrence
 {
