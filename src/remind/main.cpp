@@ -1,4 +1,5 @@
 #include "remind/RemindProgram.h"
+#include "store/RecordsFolder.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -19,5 +20,8 @@ int main(int argc, char *argv[])
     // UTF-8, and the console's own elsewhere.
     out.setEncoding(QStringConverter::System);
     err.setEncoding(QStringConverter::System);
-    return RemindProgram::run(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), out, err);
+    // Only read here: a missing records folder is left missing, and there is nothing to remind of.
+    const QString folder
+        = RecordsFolder::forProgram(QCoreApplication::applicationDirPath(), RecordsFolder::Making::Look);
+    return RemindProgram::run(QCoreApplication::arguments(), folder, out, err);
 }

@@ -11,19 +11,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
 
-Program::Program(const QString &appDir, MessageBoxes &messages)
+Program::Program(const QString &appDir, MessageBoxes &messages, const QString &programDir)
     : ProgramContext(appDir, messages)
     , pause([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
     , endProcess([] {
         std::fflush(nullptr);
         std::_Exit(0);
     })
+    , m_programDir(programDir.isEmpty() ? appDir : programDir)
     , m_instance(std::make_unique<SingleInstance>(appDir))
     , m_helpKey(new HelpKey([this](int topic) { openHelp(topic); }, this))
 {
@@ -101,7 +103,12 @@ ProgramContext::Next Program::report(const DataFileProtocols::Outcome &outcome, 
 
 QString Program::helpFile() const
 {
-    return QDir(AppDir).filePath(QStringLiteral("almanook_help.html"));
+    const QString name = QStringLiteral("almanook_help.html");
+    const QString beside = QDir(m_programDir).filePath(name);
+    const QString shared = QDir(m_programDir).filePath(QStringLiteral("../share/almanook/") + name);
+    if (!QFileInfo(beside).isFile() && QFileInfo(shared).isFile())
+        return QDir::cleanPath(shared);
+    return beside;
 }
 
 void Program::openHelp(int topic)

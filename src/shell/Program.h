@@ -21,7 +21,9 @@ class Program
 {
     Q_OBJECT
 public:
-    Program(const QString &appDir, MessageBoxes &messages);
+    // `appDir` holds the records; `programDir`, the program's own folder, the help file (the same folder when
+    // none is given).
+    Program(const QString &appDir, MessageBoxes &messages, const QString &programDir = {});
     ~Program() override;
 
     WindowRegistry windows {*this};
@@ -42,11 +44,14 @@ public:
     void recoverDamagedFile(QWidget *parent);
     Next report(const DataFileProtocols::Outcome &outcome, QWidget *parent) override;
 
+    // Beside the program, or in ../share/almanook/ from its folder as a system install lays it out; the first
+    // place when neither has it.
     QString helpFile() const;
     void openHelp(int topic);
     void openCalendar();
 
 private:
+    const QString m_programDir;
     std::unique_ptr<SingleInstance> m_instance;
     HelpKey *m_helpKey;
     bool m_ending = false;

@@ -3,6 +3,7 @@
 #include "platform/ProgramStyle.h"
 #include "platform/SystemMessageBoxes.h"
 #include "shell/Program.h"
+#include "store/RecordsFolder.h"
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +14,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new ProgramStyle);
     FontSubstitutes::install();
     SystemMessageBoxes messages;
-    Program program(QCoreApplication::applicationDirPath(), messages);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    Program program(RecordsFolder::forProgram(programDir, RecordsFolder::Making::Make), messages, programDir);
     if (!program.start())
         return 0;
     return QApplication::exec();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -98,6 +99,32 @@ TEST(HelpFile, EveryLinkWithinItLeadsToATopic)
     }
     EXPECT_GE(links, 10);
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"#reminding\"")));
+}
+
+// A system install lays the program out in bin/ and its help file in share/almanook/, with the records elsewhere:
+// the help is found beside the program first, then there.
+TEST(HelpFile, IsFoundBesideTheProgramThenInTheSharedFolder)
+{
+    QTemporaryDir install, records;
+    const QDir root(install.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share/almanook")));
+    const QString shared = root.filePath(QStringLiteral("share/almanook/almanook_help.html"));
+    const QString beside = root.filePath(QStringLiteral("bin/almanook_help.html"));
+    RecordingMessageBoxes messages;
+    Program program(records.path(), messages, root.filePath(QStringLiteral("bin")));
+    program.pause = [](int) {};
+    EXPECT_EQ(program.helpFile(), beside); // neither: named where it is looked for first
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_HELP_FILE), shared));
+    EXPECT_EQ(program.helpFile(), shared);
+    ASSERT_TRUE(program.start());
+    QTest::keyClick(&program.windows.frmMain(), Qt::Key_F1);
+    EXPECT_TRUE(program.windows.help().isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_HELP_FILE), beside));
+    EXPECT_EQ(program.helpFile(), beside);
+    program.windows.hideAll();
 }
 
 } // namespace
