@@ -1,15 +1,21 @@
 #include "platform/FontSubstitutes.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 void FontSubstitutes::install()
 {
-    // A stand-in is asked for only when the face itself is missing. Asking the font database whether it is
-    // would make it read every installed family, many times the cost of the lookup it saves.
-    const QString standIn = QGuiApplication::font().family();
+    // The system's font is loaded at start-up all the same, for the splash and the menus: what it loads as tells
+    // whether its name is a face of its own. A generic name ("Sans Serif", Qt's when no desktop names a face) never
+    // loads as one: put in front of a missing face it is tried and passed over, and the platform's own pick is
+    // shown all the same, after a second search through every installed face.
+    const QFont system = QGuiApplication::font();
+    if (QFontInfo(system).family().compare(system.family(), Qt::CaseInsensitive) != 0)
+        return;
+    // A stand-in is asked for only when the face itself is missing.
     for (const QString &family : {QStringLiteral("MS Sans Serif"), QStringLiteral("Algerian")}) {
         if (QFont::substitutes(family).isEmpty())
-            QFont::insertSubstitution(family, standIn);
+            QFont::insertSubstitution(family, system.family());
     }
 }

@@ -75,7 +75,8 @@ QPixmap Pictures::splash()
     p.setPen(QPen(QColor(128, 0, 0), 10));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(5, 5, 437, 240));
-    const QPixmap bunch = balloons(64);
+    // The program icon's largest picture, drawn once for both.
+    const QPixmap bunch = programIcon().pixmap(64);
     p.drawPixmap(QRect(26, 152, 64, 64), bunch);
     p.drawPixmap(QRect(357, 152, 64, 64), bunch);
 
