@@ -96,6 +96,28 @@ Outcome fileFull()
                       .arg(RecordStore::MaxRecords));
 }
 
+Outcome damagedForImport()
+{
+    return failed(QStringLiteral("The data file reminder_data.rem is damaged: it ends inside a record. Nothing was "
+                                 "saved. Please start the editor, which puts the back up in its place, then import "
+                                 "again."));
+}
+
+Outcome importTooLarge(int count, int added)
+{
+    return failed(QStringLiteral("The data file holds %1 records, and with the %2 to add it would hold more than the "
+                                 "%3 it can hold. Nothing was saved.")
+                      .arg(count)
+                      .arg(added)
+                      .arg(RecordStore::MaxRecords));
+}
+
+Outcome changedDuringImport()
+{
+    return failed(QStringLiteral("The data file reminder_data.rem was changed by another program while the import "
+                                 "waited. Nothing was saved: please import again."));
+}
+
 const QString Unstorable = QStringLiteral("A name or an event cannot hold a double quote (\").");
 
 bool endsWithLineEnd(QByteArrayView bytes)
@@ -404,4 +426,46 @@ DataFileProtocols::Outcome DataFileProtocols::runEditTransaction(int position, c
 DataFileProtocols::Outcome DataFileProtocols::runDeleteTransaction(int position, const ReminderRecord &listed)
 {
     return withPicked(position, listed, true, [&](qint16 count) { m_store.SaveAllButOne(qint16(position), count); });
+}
+
+DataFileProtocols::Outcome
+DataFileProtocols::runImportTransaction(const std::function<std::vector<ReminderRecord>(int count)> &plan)
+{
+    Guard guard(m_store);
+    try {
+        // The recovery is the editor's: a damaged file is only refused here, and nothing is lifted or copied before
+        // there is something to write.
+        qint16 count = 0;
+        const auto status = m_store.CountRecords(count);
+        if (status == CountStatus::Damaged)
+            return damagedForImport();
+        if (const auto refused = refusal(status, count, true, guard))
+            return *refused;
+        m_store.RecordTable.resize(count);
+        m_store.LoadRecords();
+
+        const std::vector<ReminderRecord> added = plan(count);
+        if (added.empty())
+            return {};
+        if (!std::all_of(added.begin(), added.end(), RecordStore::storable))
+            return failed(Unstorable + QStringLiteral(" Nothing was saved."));
+        if (qsizetype(count) + qsizetype(added.size()) > RecordStore::MaxRecords)
+            return importTooLarge(count, int(added.size()));
+        // The plan may have waited on the user: the records it was made on must still be the file's.
+        if (m_store.readDataFile() != m_store.countedFile())
+            return changedDuringImport();
+        guard.unguard();
+
+        for (const ReminderRecord &record : added)
+            m_store.RecordTable.append(record);
+        const int total = m_store.RecordTable.count();
+        m_store.SortRecordsByDate(qint16(total));
+        // No back up given: the rotation makes the file as it was the back up.
+        m_store.SaveRecords(qint16(total));
+        m_store.BackupPending = 0;
+        return finish(guard);
+    } catch (const StoreError &error) {
+        guard.restore();
+        return notSaved(error);
+    }
 }

@@ -8,6 +8,7 @@ class StoreError;
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The fixed sequences in which the commands use the data file: the read protocol (listings and the pickers),
 // the reload sequence (a record picked for editing) and the change protocol (add, edit, delete). The windows
@@ -58,6 +59,13 @@ public:
     // If entry `position` is still `listed`, the file is written without it (SaveAllButOne), the order otherwise
     // kept.
     Outcome runDeleteTransaction(int position, const ReminderRecord &listed);
+
+    // The import: the data file is counted and loaded into RecordTable as it is (its guard untouched, no first copy,
+    // no recovery), `plan` is given the count and gives back the records to add, and those join the table, which is
+    // sorted and written in one change: the back up becomes the file as it was before. With nothing to add nothing
+    // is touched. A file that cannot be read to its end, is damaged, holds too many records or would with the new
+    // ones, or was changed by another program while `plan` ran, is refused, and nothing is written.
+    Outcome runImportTransaction(const std::function<std::vector<ReminderRecord>(int count)> &plan);
 
 private:
     class Guard;

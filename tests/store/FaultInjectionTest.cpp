@@ -267,6 +267,12 @@ const Scenario Scenarios[] = {
      }},
     {"delete", [](DataFileProtocols &p, RecordStore &) { return p.runDeleteTransaction(2, May); }},
     {"first_copy", [](DataFileProtocols &p, RecordStore &) { return p.runReadProtocol([](int) {}); }},
+    {"import",
+     [](DataFileProtocols &p, RecordStore &) {
+         return p.runImportTransaction([](int) {
+             return std::vector {makeRecord("New", 2, 2), makeRecord("Nov", 11, 1)};
+         });
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaultInjection, ::testing::Combine(::testing::ValuesIn(Scenarios), ::testing::Bool()),

@@ -1,0 +1,195 @@
+#include "import/ImportProgram.h"
+
+#include "import/ImportLog.h"
+#include "import/ImportPlan.h"
+#include "import/VCardReader.h"
+#include "store/DataFileProtocols.h"
+#include "store/SingleInstance.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+const QString Program = QStringLiteral("almanook_import");
+
+struct Options
+{
+    bool dryRun = false;
+    bool yes = false;
+    bool oneWeek = false;
+    QStringList files;
+};
+
+struct Parsed
+{
+    std::optional<Options> options;
+    QString error; // empty with no options: help or version shown
+};
+
+Parsed parse(const QStringList &arguments, QTextStream &out)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Adds the birthdays and anniversaries of contacts (vCard files, as every address book\n"
+                       "exports them) to the records of the data file of its own folder. It shows what it\n"
+                       "will add, then asks; \"-\" reads the cards from standard input.\n\n"
+                       "Exit status: 0 added, nothing to add, a dry run or not agreed; 1 the data file,\n"
+                       "the folder or the lock refused the change; 2 a bad option, an input file that\n"
+                       "cannot be read, or no answer to add."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("Show what would be added, and stop."));
+    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Add without asking."));
+    const QCommandLineOption oneWeek(QStringLiteral("one-week"),
+                                     QStringLiteral("Remind of the new records one week ahead instead of two."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the program's version."));
+    parser.addOptions({dryRun, yes, oneWeek, help, version});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A vCard file; - is standard input."),
+                                 QStringLiteral("FILE..."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto refuse = [](const QString &why) {
+        return Parsed {std::nullopt, QStringLiteral("%1: %2").arg(Program, why)};
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        return {};
+    }
+    if (parser.isSet(version)) {
+        out << Program << ' ' << QCoreApplication::applicationVersion() << '\n';
+        return {};
+    }
+    Options options;
+    options.dryRun = parser.isSet(dryRun);
+    options.yes = parser.isSet(yes);
+    options.oneWeek = parser.isSet(oneWeek);
+    options.files = parser.positionalArguments();
+    if (options.files.isEmpty())
+        return refuse(QStringLiteral("no vCard file given"));
+    if (options.files.count(QStringLiteral("-")) > 1)
+        return refuse(QStringLiteral("standard input (-) is given more than once"));
+    return {options, {}};
+}
+
+// The bytes of one input; empty with `error` set when it cannot be read.
+std::optional<QByteArray> readInput(const QString &name, QIODevice &in, QString &error)
+{
+    if (name == QLatin1String("-"))
+        return in.readAll();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Standard error after what standard output said before it, whichever of the two the user sees.
+void complain(ImportProgram::Console &console, const QString &message)
+{
+    console.out.flush();
+    console.err << message << '\n';
+    console.err.flush();
+}
+
+QString records(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n);
+}
+
+} // namespace
+
+int ImportProgram::run(const QStringList &arguments, const QString &folder, Console &console)
+{
+    const Parsed parsed = parse(arguments, console.out);
+    if (!parsed.options) {
+        if (parsed.error.isEmpty())
+            return Done;
+        complain(console, parsed.error + QStringLiteral("\nTry %1 --help.").arg(Program));
+        return BadUsage;
+    }
+    const Options &options = *parsed.options;
+
+    // Never two writers at once: the editor's lock is held from before the file is read until it is written. A dry
+    // run writes nothing, so it may look while the editor runs.
+    std::optional<SingleInstance> lock;
+    if (!options.dryRun) {
+        lock.emplace(folder);
+        if (!lock->claim()) {
+            complain(console, EditorOpen);
+            return Refused;
+        }
+    }
+
+    RecordStore store(folder);
+    DataFileProtocols protocols(store);
+    const QString dataFile = QDir::toNativeSeparators(store.dataFilePath());
+    int status = Done;
+    bool writing = false;
+    qsizetype added = 0;
+    const auto outcome = protocols.runImportTransaction([&](int count) -> std::vector<ReminderRecord> {
+        ImportPlan plan(store.RecordTable, count, options.oneWeek);
+        for (const QString &name : options.files) {
+            QString error;
+            const auto bytes = readInput(name, console.in, error);
+            if (!bytes) {
+                complain(console, QStringLiteral("%1: cannot read %2: %3").arg(Program, name, error));
+                status = BadUsage;
+                return {};
+            }
+            plan.addCards(name == QLatin1String("-") ? QStringLiteral("standard input") : name,
+                          VCardReader::read(*bytes));
+        }
+        console.out << plan.text();
+        const std::vector<ReminderRecord> &toAdd = plan.records();
+        if (toAdd.empty()) {
+            console.out << QStringLiteral("Nothing to add: %1 was left as it was.").arg(dataFile) << '\n';
+            return {};
+        }
+        if (options.dryRun)
+            return {};
+        // A file that cannot take them all is refused by the store at once, with nothing to agree to.
+        const bool fits = count + toAdd.size() <= std::size_t(RecordStore::MaxRecords);
+        if (!options.yes && fits) {
+            if (!console.terminal || options.files.contains(QStringLiteral("-"))) {
+                complain(console,
+                         QStringLiteral("Nothing was added: there is no terminal to ask on. Add --yes to "
+                                        "add these records without asking."));
+                status = BadUsage;
+                return {};
+            }
+            console.out << QStringLiteral("Add %1 to %2? [y/N] ").arg(records(qsizetype(toAdd.size())), dataFile);
+            console.out.flush();
+            const QByteArray answer = console.in.readLine().trimmed();
+            if (answer != "y" && answer != "Y") {
+                console.out << QStringLiteral("Nothing was added.") << '\n';
+                return {};
+            }
+        }
+        writing = true;
+        added = qsizetype(toAdd.size());
+        return toAdd;
+    });
+    if (outcome.kind != DataFileProtocols::Outcome::Done) {
+        complain(console, outcome.message);
+        return Refused;
+    }
+    if (writing)
+        console.out << QStringLiteral("Added %1 to %2.").arg(records(added), dataFile) << '\n';
+    if (!outcome.message.isEmpty()) {
+        // The records are in; what went wrong after (a folder not flushed, say) is a warning.
+        complain(console, outcome.message);
+    }
+    qCInfo(lcImport) << "Import into" << folder << "ended with" << status;
+    return status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "import/VCardReader.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a card gives the records: its name and its birthdays and anniversaries, as the data file can hold them, and
+// notes on whatever could not be taken as it was.
+struct VCardContact
+{
+    static constexpr int NameWidth = 30;
+    static constexpr int EventWidth = 25;
+
+    struct Date
+    {
+        int month = 0;
+        int day = 0;
+        int year = 0; // 0 when the card gives none
+        QByteArray event; // Windows-1252, at most EventWidth bytes
+    };
+
+    bool hasDates = false; // the card holds a birthday or anniversary, readable or not
+    QString name; // the name as the card gives it, for the notes; empty when it gives none
+    QByteArray storedName; // Windows-1252, at most NameWidth bytes; empty when the card cannot be imported
+    QList<Date> dates;
+    QStringList notes; // each a sentence about this card, without its name or place
+    int skipped = 0; // dates found that give no record (not the ones already in the file)
+
+    // A card without any birthday or anniversary gives nothing and says nothing: most contacts have none.
+    static VCardContact read(const VCard &card);
+};

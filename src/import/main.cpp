@@ -1,0 +1,27 @@
+#include "import/ImportProgram.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    // Output piped into a program that ended is no reason to leave the data file half done: the write goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("almanook_import"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ALMANOOK_VERSION));
+    QFile in;
+    in.open(STDIN_FILENO, QIODevice::ReadOnly);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // The system's encoding, as the reminder prints.
+    out.setEncoding(QStringConverter::System);
+    err.setEncoding(QStringConverter::System);
+    ImportProgram::Console console {in, out, err, ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)};
+    return ImportProgram::run(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), console);
+}

@@ -1,0 +1,181 @@
+// The plan, the question and the exit statuses of the import, run on a scratch folder with its console in memory.
+#include "import/ImportProgram.h"
+#include "../store/StoreTestSupport.h"
+#include "import/ImportPlan.h"
+#include "store/SingleInstance.h"
+
+#include <QBuffer>
+
+namespace {
+
+const QByteArray Cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoe\r\nBDAY:1990-12-24\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abe\r\nBDAY:--0102\r\nANNIVERSARY:2001-06-05\r\n"
+                         "END:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoe\r\nBDAY:1991-12-24\r\nEND:VCARD\r\n" // same day: there
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nBDAY:1990-02-30\r\nEND:VCARD\r\n";
+
+class ImportRun : public StoreFolder
+{
+protected:
+    ImportRun()
+    {
+        cards = dir.filePath(QStringLiteral("cards.vcf"));
+        writeBytes(cards, Cards);
+    }
+
+    // Runs the program with `arguments` after its name, `input` as standard input.
+    int run(const QStringList &arguments, bool terminal = false, const QByteArray &input = {})
+    {
+        QByteArray inBytes = input;
+        QBuffer in(&inBytes);
+        in.open(QIODevice::ReadOnly);
+        out.clear();
+        err.clear();
+        QTextStream outStream(&out), errStream(&err);
+        ImportProgram::Console console {in, outStream, errStream, terminal};
+        return ImportProgram::run(QStringList {QStringLiteral("almanook_import")} + arguments, dir.path(), console);
+    }
+
+    QString cards;
+    QString out;
+    QString err;
+};
+
+const QString Plan = QStringLiteral("Zoe - Birthday - 24 December 1990\n"
+                                    "Abe - Birthday - 2 January\n"
+                                    "Abe - Anniversary - 5 June 2001\n"
+                                    "%1, card 4 (Cy): the birthday \"1990-02-30\" is a date that does not exist, so it "
+                                    "was skipped.\n"
+                                    "3 records to add, 1 already there, 1 skipped\n");
+
+TEST_F(ImportRun, AsksOnATerminalAndWritesOnlyOnYes)
+{
+    writeGuardedData(makeRecord("Abe", 1, 2, 0, "Birthday").toLine());
+    const QByteArray before = readBytes(data());
+    const QString question = QStringLiteral("Add 2 records to %1? [y/N] ").arg(data());
+    for (const QByteArray answer : {"n\n", "\n", "yes\n", ""}) {
+        SCOPED_TRACE(answer.toStdString());
+        EXPECT_EQ(run({cards}, true, answer), ImportProgram::Done);
+        EXPECT_TRUE(out.endsWith(question + QStringLiteral("Nothing was added.\n"))) << out.toStdString();
+        EXPECT_EQ(readBytes(data()), before);
+        EXPECT_FALSE(QFile::exists(backup()));
+    }
+
+    EXPECT_EQ(run({cards}, true, "y\n"), ImportProgram::Done);
+    EXPECT_EQ(out,
+              QStringLiteral("Zoe - Birthday - 24 December 1990\n"
+                             "Abe - Anniversary - 5 June 2001\n"
+                             "%1, card 4 (Cy): the birthday \"1990-02-30\" is a date that does not exist, so it was "
+                             "skipped.\n"
+                             "2 records to add, 2 already there, 1 skipped\n")
+                      .arg(cards)
+                  + question + QStringLiteral("Added 2 records to %1.\n").arg(data()));
+    EXPECT_EQ(err, QString());
+    EXPECT_EQ(readBytes(backup()), before);
+    EXPECT_EQ(recordsIn(readBytes(data())),
+              (std::vector {makeRecord("Abe", 1, 2, 0, "Birthday"), makeRecord("Abe", 6, 5, 2001, "Anniversary"),
+                            makeRecord("Zoe", 12, 24, 1990, "Birthday")}));
+    EXPECT_TRUE(isReadOnly(data()));
+}
+
+TEST_F(ImportRun, WithoutATerminalOrWithCardsOnStandardInputItAsksNothingAndNeedsYes)
+{
+    const QString refusal = QStringLiteral("Nothing was added: there is no terminal to ask on. Add --yes to add these "
+                                           "records without asking.\n");
+    EXPECT_EQ(run({cards}, false, "y\n"), ImportProgram::BadUsage);
+    EXPECT_EQ(out, Plan.arg(cards));
+    EXPECT_EQ(err, refusal);
+    EXPECT_EQ(run({QStringLiteral("-")}, true, Cards + "y\n"), ImportProgram::BadUsage);
+    EXPECT_EQ(err, refusal);
+    EXPECT_FALSE(QFile::exists(data()));
+
+    EXPECT_EQ(run({QStringLiteral("--one-week"), QStringLiteral("-"), QStringLiteral("--yes")}, true, Cards),
+              ImportProgram::Done);
+    EXPECT_EQ(out, Plan.arg(QStringLiteral("standard input")) + QStringLiteral("Added 3 records to %1.\n").arg(data()));
+    const auto written = recordsIn(readBytes(data()));
+    ASSERT_EQ(written.size(), 3u);
+    for (const ReminderRecord &record : written) {
+        EXPECT_EQ(record.EveryYear, ReminderRecord::True);
+        EXPECT_FALSE(record.TwoWeeks);
+    }
+}
+
+TEST_F(ImportRun, ADryRunPrintsThePlanAndTouchesNothingEvenWhileTheEditorRuns)
+{
+    SingleInstance editor(dir.path());
+    ASSERT_TRUE(editor.claim());
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), cards}), ImportProgram::Done);
+    EXPECT_EQ(out, Plan.arg(cards));
+    const QStringList untouched {QStringLiteral(".almanook_editor.lock"), QStringLiteral("cards.vcf")};
+    EXPECT_EQ(folderNames(), untouched);
+
+    EXPECT_EQ(run({QStringLiteral("--yes"), cards}), ImportProgram::Refused);
+    EXPECT_EQ(err, ImportProgram::EditorOpen + QLatin1Char('\n'));
+    EXPECT_EQ(out, QString());
+    EXPECT_EQ(folderNames(), untouched);
+}
+
+TEST_F(ImportRun, NothingToAddSaysSo)
+{
+    EXPECT_EQ(run({QStringLiteral("--yes"), cards}), ImportProgram::Done);
+    const QByteArray after = readBytes(data());
+    setWritable(data(), true);
+    EXPECT_EQ(run({cards}, true), ImportProgram::Done);
+    EXPECT_TRUE(out.endsWith(QStringLiteral("0 records to add, 4 already there, 1 skipped\nNothing to add: %1 was left "
+                                            "as it was.\n")
+                                 .arg(data())))
+        << out.toStdString();
+    EXPECT_TRUE(isWritable(data())) << "the guard was set by a command that wrote nothing";
+    EXPECT_EQ(readBytes(data()), after);
+}
+
+TEST_F(ImportRun, RefusesBadOptionsAndInputsItCannotRead)
+{
+    struct Case
+    {
+        QStringList arguments;
+        const char *error;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, "almanook_import: no vCard file given\nTry almanook_import --help.\n", ImportProgram::BadUsage},
+        {{QStringLiteral("--now"), cards},
+         "almanook_import: Unknown option 'now'.\nTry almanook_import --help.\n",
+         ImportProgram::BadUsage},
+        {{QStringLiteral("-"), QStringLiteral("-")},
+         "almanook_import: standard input (-) is given more than once\nTry almanook_import --help.\n",
+         ImportProgram::BadUsage},
+        {{QStringLiteral("--yes"), cards, dir.filePath(QStringLiteral("missing.vcf"))},
+         "almanook_import: cannot read %1: No such file or directory\n",
+         ImportProgram::BadUsage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(run(c.arguments), c.status);
+        EXPECT_EQ(
+            err, QString::fromUtf8(c.error).replace(QStringLiteral("%1"), dir.filePath(QStringLiteral("missing.vcf"))));
+        EXPECT_EQ(folderNames(), QStringList {QStringLiteral("cards.vcf")});
+    }
+}
+
+TEST_F(ImportRun, AFileTheStoreRefusesEndsWithItsMessage)
+{
+    // Cut inside its second record.
+    const QByteArray damaged = makeRecord("Abe", 1, 2).toLine() + "\"Cut\",3,";
+    writeGuardedData(damaged);
+    EXPECT_EQ(run({QStringLiteral("--yes"), cards}), ImportProgram::Refused);
+    EXPECT_EQ(out, QString());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("The data file reminder_data.rem is damaged"))) << err.toStdString();
+    EXPECT_EQ(readBytes(data()), damaged);
+    EXPECT_TRUE(isReadOnly(data()));
+    EXPECT_EQ(folderNames(), (QStringList {QStringLiteral("cards.vcf"), RecordStore::DataFileName}));
+}
+
+TEST(ImportPlanText, NamesEveryRecordWithItsYearWhenItHasOne)
+{
+    EXPECT_EQ(ImportPlan::line(makeRecord("Town fair", 9, 2, 0, "Bake sale")),
+              QStringLiteral("Town fair - Bake sale - 2 September"));
+    EXPECT_EQ(ImportPlan::line(makeRecord("  Ann", 1, 31, 1999)), QStringLiteral("Ann - Birthday - 31 January 1999"));
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+// The real almanook_import, copied into a scratch program folder as it is installed, run as a user runs it: the
+// data file it leaves (against lines built here from the format alone), the files it must not touch, the question
+// on a terminal, the editor's lock, and a kill at any moment.
+#include "../store/StoreTestSupport.h"
+#include "store/SingleInstance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Cards as a phone, Thunderbird, Evolution, KDE, Apple and an old version 2.1 export write them, with a card
+// twice, a date that does not exist and a name the data file cannot hold.
+const QByteArray Contacts
+    = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;=4A=C3=BC=72=67=65=6E;;;\r\n"
+      "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4A=C3=BC=72=67=65=6E=20=\r\n"
+      "=4D=C3=BC=6C=6C=65=72\r\nTEL;CELL:+49 170 1234567\r\nBDAY:1984-07-09\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Jane Doe\r\nN:Doe;Jane;;;\r\nBDAY;VALUE=DATE:19800102\r\n"
+      "ANNIVERSARY;VALUE=DATE:20050917\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\nVERSION:3.0\nFN:John Doe\nBDAY:1975-11-30\n"
+      "X-EVOLUTION-ANNIVERSARY:2001-06-09\nEND:VCARD\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Erika Mustermann\r\nBDAY:1964-08-12T00:00:00\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Johnny Appleseed\r\n"
+      "BDAY;X-APPLE-OMIT-YEAR=1604:1604-09-26\r\nitem1.X-ABDATE:2001-03-21\r\n"
+      "item1.X-ABLabel:_$!<Anniversary>!$_\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:Ren=E9e Dupont\r\nBDAY:19700315\r\n"
+      "END:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Doe\r\nBDAY:1980-01-02\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nBDAY:1990-02-30\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc5\x81ukasz\r\nBDAY:1990-05-05\r\nEND:VCARD\r\n";
+
+// A record line of the data file, built from the format alone: the texts in double quotes, padded with blanks to
+// 30 and 25 bytes (Windows-1252), every year, CR LF.
+struct Line
+{
+    std::string name;
+    int month;
+    int day;
+    int year;
+    std::string event;
+    bool twoWeeks = true;
+
+    QByteArray bytes() const
+    {
+        char line[200];
+        const int n = std::snprintf(line, sizeof line, "\"%-30s\",%d,%d,%d,\"%-25s\",-1,%s\r\n", name.c_str(), month,
+                                    day, year, event.c_str(), twoWeeks ? "#TRUE#" : "#FALSE#");
+        return QByteArray(line, n);
+    }
+};
+
+// The lines of `lines` in the order of their dates, those of one date in the order given.
+QByteArray sortedFile(std::vector<Line> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line &a, const Line &b) { return a.month * 100 + a.day < b.month * 100 + b.day; });
+    QByteArray file;
+    for (const Line &line : lines)
+        file += line.bytes();
+    return file;
+}
+
+const std::vector<Line> Before {{"Town fair", 9, 2, 0, "Bake sale"}, {"Jane Doe", 1, 2, 1980, "Birthday"}};
+
+const std::vector<Line> Imported {
+    {"J\xfcrgen M\xfcller", 7, 9, 1984, "Birthday"},
+    {"Jane Doe", 9, 17, 2005, "Anniversary"},
+    {"John Doe", 11, 30, 1975, "Birthday"},
+    {"John Doe", 6, 9, 2001, "Anniversary"},
+    {"Erika Mustermann", 8, 12, 1964, "Birthday"},
+    {"Johnny Appleseed", 9, 26, 0, "Birthday"},
+    {"Johnny Appleseed", 3, 21, 2001, "Anniversary"},
+    {"Ren\xe9"
+     "e Dupont",
+     3, 15, 1970, "Birthday"},
+};
+
+struct Result
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray drain(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+class ImportProgramRun : public ::testing::Test
+{
+protected:
+    ImportProgramRun()
+    {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_IMPORT), program()));
+        cards = scratch.filePath(QStringLiteral("contacts.vcf"));
+        writeBytes(cards, Contacts);
+    }
+
+    QString program() const { return folder.filePath(QStringLiteral("almanook_import")); }
+    QString data() const { return folder.filePath(RecordStore::DataFileName); }
+    QString backup() const { return folder.filePath(RecordStore::BackupFileName); }
+
+    std::vector<const char *> argv(const std::vector<std::string> &arguments, std::vector<std::string> &keep) const
+    {
+        keep = arguments;
+        keep.insert(keep.begin(), program().toStdString());
+        std::vector<const char *> pointers;
+        for (const std::string &argument : keep)
+            pointers.push_back(argument.c_str());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    // Runs the program without a terminal, `input` on its standard input.
+    Result run(const std::vector<std::string> &arguments, const QByteArray &input = {}) const
+    {
+        std::vector<std::string> keep;
+        const auto args = argv(arguments, keep);
+        QTemporaryDir io;
+        const QByteArray in = QFile::encodeName(io.filePath(QStringLiteral("in")));
+        const QByteArray out = QFile::encodeName(io.filePath(QStringLiteral("out")));
+        const QByteArray err = QFile::encodeName(io.filePath(QStringLiteral("err")));
+        writeBytes(QFile::decodeName(in), input);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fds[]
+                = {::open(in.constData(), O_RDONLY), ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                   ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(fds[fd], fd);
+            ::execv(args[0], const_cast<char *const *>(args.data()));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(QFile::decodeName(out)),
+                readBytes(QFile::decodeName(err))};
+    }
+
+    // Everything a change could touch: the names in the folder, and the bytes, mode and time of each file.
+    QStringList state() const
+    {
+        QStringList facts;
+        for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            struct stat info;
+            EXPECT_EQ(::stat(QFile::encodeName(folder.filePath(name)).constData(), &info), 0);
+            facts.append(QStringLiteral("%1 %2 %3.%4 %5")
+                             .arg(name)
+                             .arg(info.st_mode, 0, 8)
+                             .arg(info.st_mtim.tv_sec)
+                             .arg(info.st_mtim.tv_nsec)
+                             .arg(qHash(readBytes(folder.filePath(name)))));
+        }
+        return facts;
+    }
+
+    void writeGuarded(const QByteArray &bytes) const
+    {
+        writeBytes(data(), bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(data()).constData(), 0444), 0);
+        // A time of its own, so that a file written again in the same instant would show.
+        const timespec times[2] = {{1577934245, 123456789}, {1577934245, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(data()).constData(), times, 0), 0);
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir scratch;
+    QString cards;
+};
+
+TEST_F(ImportProgramRun, AddsEveryDateSortedKeepsTheFileBeforeAsTheBackUpAndAddsNothingTwice)
+{
+    writeGuarded(sortedFile(Before));
+    const QByteArray before = readBytes(data());
+
+    const Result first = run({"--yes", cards.toStdString()});
+    EXPECT_EQ(first.status, 0) << first.err.constData();
+    EXPECT_EQ(first.err, QByteArray());
+    EXPECT_TRUE(first.out.contains("8 records to add, 2 already there, 2 skipped\n")) << first.out.constData();
+    EXPECT_TRUE(first.out.endsWith("Added 8 records to " + QFile::encodeName(data()) + ".\n")) << first.out.constData();
+
+    std::vector<Line> after = Before;
+    std::sort(after.begin(), after.end(), [](const Line &a, const Line &b) { return a.month < b.month; });
+    after.insert(after.end(), Imported.begin(), Imported.end());
+    EXPECT_EQ(readBytes(data()), sortedFile(after));
+    EXPECT_EQ(readBytes(backup()), before);
+    struct stat mode;
+    ASSERT_EQ(::stat(QFile::encodeName(data()).constData(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 07777, 0444u) << "the guard is set again";
+    EXPECT_EQ(
+        QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList {QStringLiteral("almanook_import"), RecordStore::BackupFileName, RecordStore::DataFileName}));
+
+    const QStringList written = state();
+    const Result second = run({"--yes", cards.toStdString()});
+    EXPECT_EQ(second.status, 0) << second.err.constData();
+    EXPECT_TRUE(second.out.endsWith("0 records to add, 10 already there, 2 skipped\nNothing to add: "
+                                    + QFile::encodeName(data()) + " was left as it was.\n"))
+        << second.out.constData();
+    EXPECT_EQ(state(), written);
+}
+
+TEST_F(ImportProgramRun, TheOneWeekOptionAndStandardInput)
+{
+    const Result result = run({"--one-week", "--yes", "-"}, "BEGIN:VCARD\nFN:Kim\nBDAY:--12-01\nEND:VCARD\n");
+    EXPECT_EQ(result.status, 0) << result.err.constData();
+    EXPECT_EQ(readBytes(data()), (Line {"Kim", 12, 1, 0, "Birthday", false}.bytes()));
+}
+
+TEST_F(ImportProgramRun, ADryRunAndRefusalsLeaveEveryFileAsItWas)
+{
+    writeGuarded(sortedFile(Before));
+    writeBytes(backup(), "the back up\r\n");
+    const QStringList before = state();
+
+    const Result dry = run({"--dry-run", cards.toStdString()});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_TRUE(dry.out.startsWith("J\xc3\xbcrgen M\xc3\xbcller - Birthday - 9 July 1984\n")) << dry.out.constData();
+    EXPECT_EQ(state(), before);
+
+    const Result noTerminal = run({cards.toStdString()}, "y\n");
+    EXPECT_EQ(noTerminal.status, 2);
+    EXPECT_EQ(noTerminal.err,
+              "Nothing was added: there is no terminal to ask on. Add --yes to add these records "
+              "without asking.\n");
+    EXPECT_EQ(state(), before);
+
+    const Result unreadable = run({"--yes", cards.toStdString(), scratch.filePath("none.vcf").toStdString()});
+    EXPECT_EQ(unreadable.status, 2);
+    EXPECT_EQ(state(), before);
+
+    const Result badOption = run({"--yes", "--all", cards.toStdString()});
+    EXPECT_EQ(badOption.status, 2);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(ImportProgramRun, AnEditorHoldingTheFolderRefusesTheImport)
+{
+    writeGuarded(sortedFile(Before));
+    SingleInstance editor(folder.path());
+    ASSERT_TRUE(editor.claim());
+    const QStringList before = state();
+    const Result result = run({"--yes", cards.toStdString()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "The editor is open on this folder: close it, then import again.\n");
+    EXPECT_EQ(result.out, QByteArray());
+    EXPECT_EQ(state(), before);
+    // A dry run writes nothing, so it may look.
+    EXPECT_EQ(run({"--dry-run", cards.toStdString()}).status, 0);
+    editor.release();
+    EXPECT_EQ(run({"--yes", cards.toStdString()}).status, 0);
+}
+
+TEST_F(ImportProgramRun, ADamagedDataFileIsRefusedAndNotRecovered)
+{
+    writeGuarded(sortedFile(Before) + "\"Cut short\",1,");
+    writeBytes(backup(), sortedFile(Before));
+    const QStringList before = state();
+    const Result result = run({"--yes", cards.toStdString()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "The data file reminder_data.rem is damaged: it ends inside a record. Nothing was saved. "
+              "Please start the editor, which puts the back up in its place, then import again.\n");
+    EXPECT_EQ(state(), before);
+}
+
+// On a terminal: the plan, then the question; the program waits for the answer with the folder's lock held, so
+// an editor started meanwhile is refused.
+class ImportOnATerminal : public ImportProgramRun
+{
+protected:
+    // Starts the program on a new terminal and reads until the question.
+    void start(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> keep;
+        const auto args = argv(arguments, keep);
+        child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execv(args[0], const_cast<char *const *>(args.data()));
+            ::_exit(127);
+        }
+        while (!shown.contains("? [y/N] ")) {
+            pollfd wait {terminal, POLLIN, 0};
+            ASSERT_GT(::poll(&wait, 1, 20000), 0) << "no question: " << shown.constData();
+            char buffer[4096];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            ASSERT_GT(n, 0) << "no question: " << shown.constData();
+            shown.append(buffer, n);
+        }
+    }
+
+    int answer(const QByteArray &typed)
+    {
+        EXPECT_EQ(::write(terminal, typed.constData(), std::size_t(typed.size())), typed.size());
+        // The terminal's end gives EIO once the program has ended.
+        shown += drain(terminal);
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t child = -1;
+    int terminal = -1;
+    QByteArray shown;
+};
+
+TEST_F(ImportOnATerminal, AnyAnswerButYLeavesEveryFileAsItWas)
+{
+    writeGuarded(sortedFile(Before));
+    const QStringList before = state();
+    start({cards.toStdString()});
+    EXPECT_TRUE(shown.contains("Add 8 records to " + QFile::encodeName(data()) + "? [y/N] ")) << shown.constData();
+    EXPECT_FALSE(SingleInstance(folder.path()).claim()) << "an editor could start while the import waits";
+    EXPECT_EQ(answer("n\r"), 0);
+    EXPECT_TRUE(shown.contains("Nothing was added.")) << shown.constData();
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(ImportOnATerminal, YAddsTheRecords)
+{
+    start({cards.toStdString()});
+    EXPECT_EQ(answer("y\r"), 0);
+    EXPECT_TRUE(shown.contains("Added 9 records")) << shown.constData();
+    std::vector<Line> all = Imported;
+    all.insert(all.begin() + 1, Before[1]);
+    EXPECT_EQ(readBytes(data()), sortedFile(all));
+}
+
+// Imports killed at random moments: the data file is always the old or the new complete file, never a mix, and
+// the back up always a complete file.
+TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    std::vector<Line> lines = Before;
+    writeGuarded(sortedFile(lines));
+    std::mt19937 random(11);
+    int landed = 0;
+    int kept = 0;
+    qint64 whole = 0; // microseconds
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Cards of their own each round, so that every import adds.
+        QByteArray round_cards;
+        std::vector<Line> added;
+        for (int k = 0; k < 20; ++k) {
+            const int month = int(random() % 12) + 1, day = int(random() % 28) + 1;
+            const std::string name = "R" + std::to_string(round) + "-" + std::to_string(k);
+            round_cards += QStringLiteral("BEGIN:VCARD\r\nFN:%1\r\nBDAY:--%2%3\r\nEND:VCARD\r\n")
+                               .arg(QString::fromStdString(name))
+                               .arg(month, 2, 10, QLatin1Char('0'))
+                               .arg(day, 2, 10, QLatin1Char('0'))
+                               .toLatin1();
+            added.push_back({name, month, day, 0, "Birthday"});
+        }
+        writeBytes(cards, round_cards);
+        const QByteArray old = readBytes(data());
+        std::vector<Line> next = lines;
+        std::stable_sort(next.begin(), next.end(),
+                         [](const Line &a, const Line &b) { return a.month * 100 + a.day < b.month * 100 + b.day; });
+        next.insert(next.end(), added.begin(), added.end());
+        const QByteArray expected = sortedFile(next);
+
+        std::vector<std::string> keep;
+        const auto args = argv({"--yes", cards.toStdString()}, keep);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(null, fd);
+            ::execv(args[0], const_cast<char *const *>(args.data()));
+            ::_exit(127);
+        }
+        int status = 0;
+        if (round == 0) {
+            // The first runs to its end, to time a whole import on this machine and build.
+            QElapsedTimer timer;
+            timer.start();
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            whole = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+        } else {
+            ::usleep(useconds_t(random() % std::uint64_t(whole * 5 / 4)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+
+        const QByteArray now = readBytes(data());
+        if (now == expected) {
+            ++landed;
+            lines = next;
+        } else {
+            ASSERT_EQ(now, old) << "the data file is neither the old nor the new file";
+            ++kept;
+        }
+        ASSERT_TRUE(writtenLines(readBytes(backup()))) << "the back up is not made of complete record lines";
+    }
+    // Both outcomes were seen: the kills fell before and after the write.
+    EXPECT_GT(landed, 1);
+    EXPECT_GT(kept, 0);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "../support/QtPrinters.h"
+#include "import/VCardContact.h"
+#include "import/VCardReader.h"
+#include "store/Windows1252.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a card gave, written plainly: the stored name (as UTF-8), then "month/day/year event" for each date.
+std::string described(const VCardContact &contact)
+{
+    QString text = contact.storedName.isEmpty() ? QStringLiteral("-") : Windows1252::decode(contact.storedName);
+    for (const VCardContact::Date &date : contact.dates)
+        text += QStringLiteral(" | %1/%2/%3 %4")
+                    .arg(date.month)
+                    .arg(date.day)
+                    .arg(date.year)
+                    .arg(Windows1252::decode(date.event));
+    return text.toStdString();
+}
+
+struct Row
+{
+    const char *what;
+    QByteArray lines; // the card's lines between BEGIN and END, CR LF after each
+    const char *gives; // described() of the contact
+    const char *note = ""; // a part of the notes, or "" for none
+    int skipped = 0;
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.what;
+}
+
+class VCardLines : public ::testing::TestWithParam<Row>
+{
+};
+
+TEST_P(VCardLines, GiveTheirDatesOrANote)
+{
+    const Row &row = GetParam();
+    const QList<VCard> cards = VCardReader::read("BEGIN:VCARD\r\n" + row.lines + "END:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1);
+    const VCardContact contact = VCardContact::read(cards.front());
+    EXPECT_EQ(described(contact), row.gives);
+    const QString notes = contact.notes.join(QLatin1Char('\n'));
+    if (*row.note == '\0')
+        EXPECT_TRUE(notes.isEmpty()) << notes.toStdString();
+    else
+        EXPECT_TRUE(notes.contains(QString::fromUtf8(row.note))) << notes.toStdString();
+    EXPECT_EQ(contact.skipped, row.skipped);
+}
+
+const Row Forms[] = {
+    // The date forms, with and without a year, with a time that is passed over.
+    {"extended", "FN:Ann\r\nBDAY:1990-04-15\r\n", "Ann | 4/15/1990 Birthday"},
+    {"basic", "FN:Ann\r\nBDAY:19900415\r\n", "Ann | 4/15/1990 Birthday"},
+    {"extended with a time", "FN:Ann\r\nBDAY:1990-04-15T10:30:00Z\r\n", "Ann | 4/15/1990 Birthday"},
+    {"basic with a time", "FN:Ann\r\nBDAY:19900415T103000\r\n", "Ann | 4/15/1990 Birthday"},
+    {"basic without a year", "FN:Ann\r\nBDAY:--0415\r\n", "Ann | 4/15/0 Birthday"},
+    {"extended without a year", "FN:Ann\r\nBDAY:--04-15\r\n", "Ann | 4/15/0 Birthday"},
+    {"VALUE=date", "FN:Ann\r\nBDAY;VALUE=date:1990-04-15\r\n", "Ann | 4/15/1990 Birthday"},
+    {"VALUE=date-and-or-time", "FN:Ann\r\nBDAY;VALUE=date-and-or-time:--0415\r\n", "Ann | 4/15/0 Birthday"},
+    {"the earliest year", "FN:Ann\r\nBDAY:0001-01-01\r\n", "Ann | 1/1/1 Birthday"},
+    {"the latest year", "FN:Ann\r\nBDAY:9999-12-31\r\n", "Ann | 12/31/9999 Birthday"},
+    // The anniversaries, each exporter's.
+    {"ANNIVERSARY", "FN:Ann\r\nANNIVERSARY:20100620\r\n", "Ann | 6/20/2010 Anniversary"},
+    {"X-ANNIVERSARY", "FN:Ann\r\nX-ANNIVERSARY:2010-06-20\r\n", "Ann | 6/20/2010 Anniversary"},
+    {"X-EVOLUTION-ANNIVERSARY", "FN:Ann\r\nX-EVOLUTION-ANNIVERSARY:2010-06-20\r\n", "Ann | 6/20/2010 Anniversary"},
+    {"X-MS-ANNIVERSARY", "FN:Ann\r\nX-MS-ANNIVERSARY:20100620\r\n", "Ann | 6/20/2010 Anniversary"},
+    {"a birthday and an anniversary", "FN:Ann\r\nBDAY:1990-04-15\r\nANNIVERSARY:2010-06-20\r\n",
+     "Ann | 4/15/1990 Birthday | 6/20/2010 Anniversary"},
+    // Names and parameters in any case, groups.
+    {"lower case", "fn:Ann\r\nbday;value=date:1990-04-15\r\n", "Ann | 4/15/1990 Birthday"},
+    {"mixed case", "Fn:Ann\r\nBday;Value=Date:19900415\r\n", "Ann | 4/15/1990 Birthday"},
+    {"a group", "item1.FN:Ann\r\nitem2.BDAY:1990-04-15\r\n", "Ann | 4/15/1990 Birthday"},
+    // What gives no record, and 29 February.
+    {"VALUE=text", "FN:Ann\r\nBDAY;VALUE=text:circa 1800\r\n", "Ann", "\"circa 1800\" is text, not a date", 1},
+    {"text without VALUE", "FN:Ann\r\nBDAY:circa 1800\r\n", "Ann", "\"circa 1800\" is not a date that can be read", 1},
+    {"no day", "FN:Ann\r\nBDAY:1990-04\r\n", "Ann", "\"1990-04\" is not a date", 1},
+    {"30 February", "FN:Ann\r\nBDAY:1990-02-30\r\n", "Ann", "\"1990-02-30\" is a date that does not exist", 1},
+    {"month 13", "FN:Ann\r\nBDAY:19901301\r\n", "Ann", "\"19901301\" is a date that does not exist", 1},
+    {"29 February of a year not leap", "FN:Ann\r\nBDAY:1990-02-29\r\n", "Ann", "does not exist", 1},
+    {"year 0", "FN:Ann\r\nBDAY:0000-04-15\r\n", "Ann", "\"0000-04-15\" has a year outside 1 to 9999", 1},
+    {"29 February", "FN:Ann\r\nBDAY:2000-02-29\r\n", "Ann | 2/28/2000 Birthday",
+     "the birthday on 29 February was taken as 28 February"},
+    {"29 February without a year", "FN:Ann\r\nBDAY:--0229\r\n", "Ann | 2/28/0 Birthday", "taken as 28 February"},
+    {"one bad date among good ones", "FN:Ann\r\nBDAY:1990-02-30\r\nANNIVERSARY:2010-06-20\r\n",
+     "Ann | 6/20/2010 Anniversary", "the birthday \"1990-02-30\"", 1},
+    // Lines folded with a blank or a tab, escapes.
+    {"folded with a blank", "FN:Anna \r\n Smith\r\nBDAY:1990-\r\n 04-15\r\n", "Anna Smith | 4/15/1990 Birthday"},
+    {"folded with a tab", "FN:Anna\r\n\t Smith\r\nBDAY:1990-04-15\r\n", "Anna Smith | 4/15/1990 Birthday"},
+    {"escaped comma and semicolon", "FN:Smith\\, Anna\\; Bo\r\nBDAY:1990-04-15\r\n",
+     "Smith, Anna; Bo | 4/15/1990 Birthday"},
+    {"escaped backslash", "FN:Ann\\\\Bo\r\nBDAY:1990-04-15\r\n", "Ann\\Bo | 4/15/1990 Birthday"},
+    {"escaped line ends", "FN:Ann\\nBo\\NCy\r\nBDAY:1990-04-15\r\n", "Ann Bo Cy | 4/15/1990 Birthday"},
+    // The name.
+    {"N without FN", "N:Smith;Anna;Marie;Dr.;\r\nBDAY:1990-04-15\r\n", "Anna Smith | 4/15/1990 Birthday"},
+    {"an empty FN and N", "FN:\r\nN:Smith;Anna;;;\r\nBDAY:1990-04-15\r\n", "Anna Smith | 4/15/1990 Birthday"},
+    {"ORG alone", "ORG:Town Council;Parks\r\nX-ANNIVERSARY:1950-05-01\r\n", "Town Council | 5/1/1950 Anniversary"},
+    {"no name", "BDAY:1990-04-15\r\nANNIVERSARY:2010-06-20\r\n", "-", "the card has no name (FN, N or ORG)", 2},
+    {"a double quote", "FN:Bob \"the Builder\" Jones\r\nBDAY:1990-04-15\r\n",
+     "Bob 'the Builder' Jones | 4/15/1990 Birthday"},
+    {"a control character",
+     "FN:Ann\x01"
+     "Bo\r\nBDAY:1990-04-15\r\n",
+     "Ann Bo | 4/15/1990 Birthday"},
+    {"31 characters", "FN:Annabel Marie-Louise Smithson X\r\nBDAY:1990-04-15\r\n",
+     "Annabel Marie-Louise Smithson | 4/15/1990 Birthday",
+     "the name is longer than 30 characters and was cut to \"Annabel Marie-Louise Smithson\""},
+    {"outside Windows-1252", "FN:\xc5\x81ukasz Nowak\r\nBDAY:1990-04-15\r\n", "-",
+     "the name holds characters that the data file cannot hold, so the card was not imported; the editor can take it "
+     "retyped",
+     1},
+    {"Windows-1252's own letters", "FN:Fran\xc3\xa7ois \xe2\x82\xac\xc5\x93\r\nBDAY:1990-04-15\r\n",
+     "François €œ | 4/15/1990 Birthday"},
+    {"a letter and its combining mark", "FN:Rene\xcc\x81\r\nBDAY:1990-04-15\r\n", "René | 4/15/1990 Birthday"},
+    {"no date: nothing said", "FN:\xc5\x81ukasz\r\nTEL:123\r\n", "-"},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, VCardLines, ::testing::ValuesIn(Forms));
+
+// Lines as the address books named write them.
+const Row Exporters[] = {
+    // A phone's export (Android, version 2.1): quoted-printable UTF-8, soft line breaks that go on with "=".
+    {"phone",
+     "VERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;=4A=C3=BC=72=67=65=6E;;;\r\n"
+     "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4A=C3=BC=72=67=65=6E=20=\r\n=4D=C3=BC=6C=6C=65=72\r\n"
+     "TEL;CELL:+49 170 1234567\r\nBDAY:1984-07-09\r\n",
+     "Jürgen Müller | 7/9/1984 Birthday"},
+    {"phone without a year", "VERSION:2.1\r\nN:Ng;Kim;;;\r\nFN:Kim Ng\r\nBDAY:--07-09\r\n", "Kim Ng | 7/9/0 Birthday"},
+    {"phone, name by N only",
+     "VERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=85berg;=C3=85sa;;;\r\nBDAY:1979-03-02\r\n",
+     "Åsa Åberg | 3/2/1979 Birthday"},
+    // Thunderbird: version 4.0 with VALUE=DATE, and the older 3.0 form.
+    {"Thunderbird 4.0",
+     "VERSION:4.0\r\nFN:Jane Doe\r\nN:Doe;Jane;;;\r\nEMAIL;PREF=1:jane@example.org\r\nBDAY;VALUE=DATE:19800102\r\n"
+     "ANNIVERSARY;VALUE=DATE:20050917\r\nUID:7c4b1e2a-0000-4000-8000-000000000001\r\n",
+     "Jane Doe | 1/2/1980 Birthday | 9/17/2005 Anniversary"},
+    {"Thunderbird without a year", "VERSION:4.0\r\nFN:Jane Doe\r\nBDAY;VALUE=DATE:--0102\r\n",
+     "Jane Doe | 1/2/0 Birthday"},
+    {"Thunderbird 3.0", "VERSION:3.0\r\nFN:Jane Doe\r\nBDAY:1980-01-02\r\n", "Jane Doe | 1/2/1980 Birthday"},
+    // Evolution.
+    {"Evolution",
+     "VERSION:3.0\r\nX-EVOLUTION-FILE-AS:Doe\\, John\r\nFN:John Doe\r\nN:Doe;John;;;\r\nBDAY:1975-11-30\r\n"
+     "X-EVOLUTION-ANNIVERSARY:2001-06-09\r\nREV:2024-01-01T10:00:00Z\r\n",
+     "John Doe | 11/30/1975 Birthday | 6/9/2001 Anniversary"},
+    // KDE's address book: a date with a time of midnight, its own anniversary property.
+    {"KDE",
+     "VERSION:3.0\r\nFN:Erika Mustermann\r\nN:Mustermann;Erika;;;\r\nBDAY:1964-08-12T00:00:00\r\n"
+     "X-KADDRESSBOOK-X-Anniversary:1990-05-05\r\nCLASS:PUBLIC\r\n",
+     "Erika Mustermann | 8/12/1964 Birthday | 5/5/1990 Anniversary"},
+    {"KDE 4.0", "VERSION:4.0\r\nFN:Erika Mustermann\r\nBDAY:19640812T000000\r\nANNIVERSARY:19900505\r\n",
+     "Erika Mustermann | 8/12/1964 Birthday | 5/5/1990 Anniversary"},
+    // Apple: the omitted year, and its dates named by the label of their group.
+    {"Apple, year omitted",
+     "VERSION:3.0\r\nN:Appleseed;Johnny;;;\r\nFN:Johnny Appleseed\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-09-26\r\n",
+     "Johnny Appleseed | 9/26/0 Birthday"},
+    {"Apple, year omitted, VALUE=date",
+     "VERSION:3.0\r\nFN:Johnny Appleseed\r\nBDAY;X-APPLE-OMIT-YEAR=1604;VALUE=date:1604-09-26\r\n",
+     "Johnny Appleseed | 9/26/0 Birthday"},
+    {"Apple, year given", "VERSION:3.0\r\nFN:Johnny Appleseed\r\nBDAY;VALUE=date:1774-09-26\r\n",
+     "Johnny Appleseed | 9/26/1774 Birthday"},
+    {"Apple, another year than the omitted one", "VERSION:3.0\r\nFN:J\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1900-09-26\r\n",
+     "J | 9/26/1900 Birthday"},
+    {"Apple, 29 February without a year", "VERSION:3.0\r\nFN:J\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-02-29\r\n",
+     "J | 2/28/0 Birthday", "taken as 28 February"},
+    {"Apple, anniversary label",
+     "VERSION:3.0\r\nFN:Johnny Appleseed\r\nitem1.X-ABDATE;type=pref:2001-09-02\r\n"
+     "item1.X-ABLabel:_$!<Anniversary>!$_\r\n",
+     "Johnny Appleseed | 9/2/2001 Anniversary"},
+    {"Apple, other label", "VERSION:3.0\r\nFN:J\r\nitem2.X-ABDATE:2015-05-03\r\nitem2.X-ABLabel:_$!<Other>!$_\r\n",
+     "J | 5/3/2015 Other"},
+    {"Apple, own label before its date",
+     "VERSION:3.0\r\nFN:J\r\nITEM3.X-ABLABEL:Graduation \"BSc\" at the University\r\nitem3.X-ABDATE:2012-07-01\r\n",
+     "J | 7/1/2012 Graduation 'BSc' at the U", "the label \"Graduation 'BSc' at the University\" is longer than 25"},
+    {"Apple, label of another group", "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem2.X-ABLabel:Party\r\n",
+     "J | 7/1/2012 Other"},
+    {"Apple, label outside Windows-1252",
+     "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:\xce\xb3\xce\xac\xce\xbc\xce\xbf\xcf\x82\r\n"
+     "BDAY:2000-01-01\r\n",
+     "J | 1/1/2000 Birthday", "has a label with characters that the data file cannot hold", 1},
+    // An old version 2.1 export: quoted-printable in a Windows code page, the bare parameter words of 2.1, and
+    // Windows-1252 bytes with no character set named.
+    {"2.1, Windows-1252",
+     "VERSION:2.1\r\nN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+     "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=Windows-1252:J=FCrgen M=FC=\r\nller\r\nBDAY:19700315\r\n"
+     "X-MS-ANNIVERSARY:19951021\r\n",
+     "Jürgen Müller | 3/15/1970 Birthday | 10/21/1995 Anniversary"},
+    {"2.1, bare words", "VERSION:2.1\r\nFN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Ren=E9e Dupont\r\nBDAY:19700315\r\n",
+     "Renée Dupont | 3/15/1970 Birthday"},
+    {"2.1, no character set",
+     "VERSION:2.1\r\nFN:Ren\xe9"
+     "e \x93"
+     "Dupont\x94\r\nBDAY:19700315\r\n",
+     "Renée “Dupont” | 3/15/1970 Birthday"},
+    {"2.1, a character set the system converts",
+     "VERSION:2.1\r\nFN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:=A3ukasz\r\nBDAY:19700315\r\n", "-",
+     "the name holds characters that the data file cannot hold", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Exporters, VCardLines, ::testing::ValuesIn(Exporters));
+
+TEST(VCardFile, ReadsEveryCardWhateverItsLineEndsAndByteOrderMark)
+{
+    const QByteArray cards = "BEGIN:VCARD\nFN:A\nBDAY:1990-01-01\nEND:VCARD\n"
+                             "BEGIN:VCARD\nFN:B\nEND:VCARD\n";
+    for (const QByteArray &file : {cards, "\xEF\xBB\xBF" + cards, QByteArray(cards).replace("\n", "\r\n"),
+                                   QByteArray(cards).replace("\n", "\r")}) {
+        const QList<VCard> read = VCardReader::read(file);
+        ASSERT_EQ(read.size(), 2) << file.toStdString();
+        EXPECT_EQ(read[0].number, 1);
+        EXPECT_EQ(read[1].number, 2);
+        EXPECT_EQ(read[0].first(QStringLiteral("FN"))->value, QStringLiteral("A"));
+        EXPECT_EQ(read[1].first(QStringLiteral("FN"))->value, QStringLiteral("B"));
+        EXPECT_EQ(read[0].first(QStringLiteral("BDAY"))->value, QStringLiteral("1990-01-01"));
+    }
+}
+
+TEST(VCardFile, PassesOverWhatIsNoCardOfItsOwn)
+{
+    const QList<VCard> read
+        = VCardReader::read("FN:Outside\r\n"
+                            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\n"
+                            "AGENT:\r\nBEGIN:VCARD\r\nFN:Assistant\r\nBDAY:1999-09-09\r\nEND:VCARD\r\n"
+                            "BDAY:1960-06-06\r\nno property here\r\nEND:VCARD\r\n"
+                            "between the cards\r\n"
+                            "begin:vcard\r\nFN:Cut short\r\nBDAY:1970-07-07\r\n");
+    ASSERT_EQ(read.size(), 2);
+    QStringList names;
+    for (const VCardProperty &property : read[0].properties)
+        names.append(property.name + QLatin1Char('=') + property.value);
+    EXPECT_EQ(names, (QStringList {"VERSION=2.1", "FN=Boss", "AGENT=", "BDAY=1960-06-06"}));
+    EXPECT_EQ(read[1].first(QStringLiteral("FN"))->value, QStringLiteral("Cut short"));
+    EXPECT_EQ(read[1].first(QStringLiteral("BDAY"))->value, QStringLiteral("1970-07-07"));
+}
+
+TEST(VCardFile, QuotedParameterValuesMayHoldColonsAndSemicolons)
+{
+    const QList<VCard> read = VCardReader::read("BEGIN:VCARD\r\nitem1.BDAY;X-NOTE=\"a:b;c\";TYPE=x,y:1990-01-02\r\n"
+                                                "END:VCARD\r\n");
+    ASSERT_EQ(read.size(), 1);
+    const VCardProperty &bday = read[0].properties.front();
+    EXPECT_EQ(bday.group, QStringLiteral("item1"));
+    EXPECT_EQ(bday.name, QStringLiteral("BDAY"));
+    EXPECT_EQ(bday.value, QStringLiteral("1990-01-02"));
+    EXPECT_EQ(bday.parameter(QStringLiteral("X-NOTE")), QStringLiteral("a:b;c"));
+    EXPECT_EQ(bday.parameters.count({QStringLiteral("TYPE"), QStringLiteral("y")}), 1);
+}
+
+TEST(QuotedPrintable, DecodesBytesAndSoftBreaksAndKeepsWhatIsNoCode)
+{
+    EXPECT_EQ(VCardReader::decodeQuotedPrintable("J=C3=BCrgen=\r\n M=fc=3D=\nx"), QByteArray("J\xc3\xbcrgen M\xfc=x"));
+    EXPECT_EQ(VCardReader::decodeQuotedPrintable("50=% =G1 end="), QByteArray("50=% =G1 end="));
+}
+
+} // namespace
