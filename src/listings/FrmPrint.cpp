@@ -38,6 +38,8 @@ FrmPrint::FrmPrint(ProgramContext &context)
     // Every entry is one line of one font: the view need not measure 163,835 of them to lay them out.
     List_Print_Bday->setUniformItemSizes(true);
     HelpKey::setTopic(List_Print_Bday, HelpTopic::Listings);
+    // No label stands beside the list: a screen reader names it by the window's caption.
+    List_Print_Bday->setAccessibleName(windowTitle());
     Twips::place(List_Print_Bday, 1440, 360, 7215, 5160);
     setTabOrder(Com_OK, List_Print_Bday);
 

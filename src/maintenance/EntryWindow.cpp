@@ -100,6 +100,17 @@ EntryWindow::EntryWindow(ProgramContext &context, const Layout &layout)
     Label3 = label(this, "Label3", QStringLiteral("Enter Event Description: "), layout.eventLabelLeft, 2880, 2640,
                    Qt::AlignRight);
 
+    // A screen reader names each box by the label beside it, and reads the hint of the date's and the year's line
+    // with it. No caption has a mnemonic, so a label takes no shortcut: the focus has no new way to move.
+    Label1->setBuddy(Text_Name);
+    Label_Date2->setBuddy(Text_Month);
+    Label_Date3->setBuddy(Text_Day);
+    m_yearLabel->setBuddy(Text_Age);
+    Label3->setBuddy(Text_Event);
+    Text_Month->setAccessibleDescription(Label_Date->text().trimmed());
+    Text_Day->setAccessibleDescription(Label_Date->text().trimmed());
+    Text_Age->setAccessibleDescription(Label_Age->text().trimmed());
+
     // The tab order of the table: boxes, options, buttons.
     QWidget *order[]
         = {Text_Name,           Text_Month,           Text_Day, Text_Age, Text_Event, OptionOneTime, OptionEverYear,

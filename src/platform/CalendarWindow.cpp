@@ -16,6 +16,13 @@ CalendarWindow::CalendarWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Calendar"));
     setWindowIcon(Pictures::programIcon());
     m_calendar->setGridVisible(true);
+    // Qt names the calendar's month buttons; a screen reader names the rest by the window's caption, and the box
+    // the year is typed into, shown when the year is clicked, as what it holds.
+    m_calendar->setAccessibleName(windowTitle());
+    if (auto *days = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        days->setAccessibleName(windowTitle());
+    if (auto *year = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_yearedit")))
+        year->setAccessibleName(QStringLiteral("Year"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_calendar);
 }

@@ -18,6 +18,8 @@ HelpViewer::HelpViewer(const QString &helpFile, QWidget *parent)
     setWindowTitle(QStringLiteral("Almanook Help"));
     setWindowIcon(Pictures::programIcon());
     m_browser->setOpenExternalLinks(true);
+    // No label stands beside the text: a screen reader names it by the window's caption.
+    m_browser->setAccessibleName(windowTitle());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
