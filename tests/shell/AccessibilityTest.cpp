@@ -48,17 +48,18 @@ bool isControl(const QAccessibleInterface *node)
     return widget && widget->focusPolicy() != Qt::NoFocus;
 }
 
-// Every control under `node`, hidden ones too, that has no accessible name, each by its path.
-void collectUnnamed(QAccessibleInterface *node, const QString &path, QStringList &unnamed)
+// The names of the controls under `node`, hidden ones too, and the paths of those that have none.
+void collectControls(QAccessibleInterface *node, const QString &path, QStringList &named, QStringList &unnamed)
 {
     const QString here = path + QLatin1Char('/') + describe(node);
-    if (isControl(node) && node->text(QAccessible::Name).trimmed().isEmpty())
-        unnamed.append(here);
+    const QString name = node->text(QAccessible::Name).trimmed();
+    if (isControl(node))
+        (name.isEmpty() ? unnamed : named).append(name.isEmpty() ? here : name);
     if (qobject_cast<const QAbstractItemView *>(node->object()))
         return;
     for (int i = 0; i < node->childCount(); ++i) {
         if (QAccessibleInterface *child = node->child(i))
-            collectUnnamed(child, here, unnamed);
+            collectControls(child, here, named, unnamed);
     }
 }
 
@@ -98,15 +99,28 @@ TEST_F(Accessibility, EveryControlOfEveryWindowHasAName)
     installHelpFile();
     ASSERT_TRUE(program.start());
     WindowRegistry &windows = program.windows;
-    for (QWidget *window : std::initializer_list<QWidget *> {
-             &windows.frmMain(), &windows.frmAbout(), &windows.frmEnter(), &windows.frmChange2(), &windows.frmChange1(),
-             &windows.frmDelete(), &windows.frmPrint(), &windows.calendar(), &windows.help()}) {
+    // Beside no control left unnamed, one found deep in each tree, to show that the walk reaches that far.
+    const std::pair<QWidget *, QString> trees[] = {
+        {&windows.frmMain(), QStringLiteral("to the Screen All Records on File")}, // an item of a submenu
+        {&windows.frmAbout(), QStringLiteral("OK")},
+        {&windows.frmEnter(), QStringLiteral("Two Weeks Before Event")}, // an option in its frame
+        {&windows.frmChange2(), QStringLiteral("One Time Only Event")},
+        {&windows.frmChange1(), QStringLiteral("Double Click on a Name, or Click on the Cancel Button")},
+        {&windows.frmDelete(), QStringLiteral("Double Click on a Name, or Click on the Cancel Button")},
+        {&windows.frmPrint(), QStringLiteral("Birthday/Special Event Records on File")},
+        {&windows.calendar(), QStringLiteral("Year")}, // shown only when the year is clicked
+        {&windows.help(), QStringLiteral("Almanook Help")},
+    };
+    for (const auto &[window, deepControl] : trees) {
+        QStringList named;
         QStringList unnamed;
         QAccessibleInterface *root = accessible(window);
         ASSERT_NE(root, nullptr);
-        collectUnnamed(root, QString(), unnamed);
+        collectControls(root, QString(), named, unnamed);
         EXPECT_TRUE(unnamed.isEmpty()) << window->objectName().toStdString() << ":\n"
                                        << unnamed.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(named.contains(deepControl))
+            << window->objectName().toStdString() << ": " << named.join(QStringLiteral(", ")).toStdString();
     }
 }
 
