@@ -17,6 +17,7 @@ packages=(
     dbus                      # the reminder's tests run a session bus of their own (dbus-daemon)
     dunst                     # a real notification daemon shows the reminder's notification
     locales                   # the font tests make a German locale with localedef when the system lacks it
+    dpkg-dev lintian appstream   # the package is built (dpkg-shlibdeps, dpkg-buildflags) and checked
     python3-icalendar python3-dateutil   # the reminder's calendar is read back by a real iCalendar reader
     at-spi2-core python3-pyatspi   # the editor read through the accessibility bus, as a screen reader reads it
 )

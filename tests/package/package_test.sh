@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Debian package as scripts/package.sh builds it: its files, owners and modes against the list below, the
+# autostart entry a conffile, lintian without errors or warnings, the menu entries and the AppStream file valid.
+# Then the package unpacked into a throwaway root, its editor started on a virtual display by an ordinary user
+# from that root's usr/bin, which the user cannot write: a record typed in lands in the user's
+# ~/.local/share/almanook/, made for that user alone, and the package's reminder lists it. Nothing is installed.
+# Usage: package_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    # The editor before the display it shows on.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+"$source_dir/scripts/package.sh" >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "package.sh failed"; }
+version=$(sed -n 's/^project(Almanook VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+deb=$source_dir/build-package/almanook_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no package named $deb"
+
+# Every file and link with its mode and owner; folders are left to the files they hold.
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$work/contents"
+sort >"$work/expected" <<'EOF'
+-rw-r--r-- root/root ./etc/xdg/autostart/almanook-remind.desktop
+-rwxr-xr-x root/root ./usr/bin/almanook_editor
+-rwxr-xr-x root/root ./usr/bin/almanook_import
+-rwxr-xr-x root/root ./usr/bin/almanook_remind
+-rw-r--r-- root/root ./usr/share/almanook/almanook_help.html
+-rw-r--r-- root/root ./usr/share/applications/almanook-editor.desktop
+-rw-r--r-- root/root ./usr/share/doc/almanook/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/almanook/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/man/man1/almanook_editor.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/almanook_import.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/almanook_remind.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/org.example.almanook.metainfo.xml
+EOF
+diff -u "$work/expected" "$work/contents" || fail "the package's files are not the list"
+
+dpkg-deb --control "$deb" "$work/control"
+[ "$(cat "$work/control/conffiles")" = /etc/xdg/autostart/almanook-remind.desktop ] ||
+    fail "the autostart entry is not the package's one conffile"
+[ "$(dpkg-deb --field "$deb" Package)" = almanook ] && [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] ||
+    fail "the package's name or version is not almanook $version"
+[ "$(dpkg-deb --field "$deb" Maintainer)" = "Almanook developers <almanook@example.org>" ] ||
+    fail "the maintainer is not the project's"
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the dependencies were not worked out"
+echo "contents, conffile and control fields: as listed"
+
+# Errors and warnings fail; the informational tags are looked at by hand.
+lintian --fail-on error,warning "$deb" 2>&1 | tee "$work/lintian" ||
+    fail "lintian found errors or warnings"
+echo "lintian: no errors or warnings"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+appstreamcli validate --no-net --strict "$root/usr/share/metainfo/org.example.almanook.metainfo.xml" ||
+    fail "the AppStream file does not validate"
+desktop-file-validate "$root/usr/share/applications/almanook-editor.desktop" ||
+    fail "the menu entry does not validate"
+desktop-file-validate "$root/etc/xdg/autostart/almanook-remind.desktop" || fail "the autostart entry does not validate"
+grep -qx 'TryExec=almanook_remind' "$root/etc/xdg/autostart/almanook-remind.desktop" ||
+    fail "the autostart entry does not do nothing once the reminder is gone"
+for page in almanook_editor almanook_remind almanook_import; do
+    man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "$page.1: man warns"
+    man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" || fail "$page.1 shows no page"
+done
+man -l "$root/usr/share/man/man1/almanook_remind.1.gz" 2>/dev/null | grep -q "^EXIT STATUS" ||
+    fail "almanook_remind.1 has no exit statuses"
+echo "AppStream file, entries and manual pages: valid"
+
+# An ordinary user: this one, or "nobody" when the test runs as the super-user. Either way the unpacked usr/bin,
+# as in a system install, is not the user's to write.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    chmod 755 "$work"
+fi
+chmod -R a-w "$root/usr"
+home=$work/home
+mkdir -m 700 "$home" "$work/runtime"
+[ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$home" "$work/runtime"
+user_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS
+    HOME="$home" XDG_RUNTIME_DIR="$work/runtime")
+run_as_user() {
+    "${user_env[@]}" "${as_user[@]}" "$@"
+}
+run_as_user test -w "$root/usr/bin" && fail "the user can write the unpacked usr/bin"
+
+source "$source_dir/scripts/virtual_display.sh"
+start_virtual_display 371 440 || fail "no virtual display"
+
+main_window() { xdotool search --onlyvisible --name '^Almanook Editor$' 2>/dev/null || true; }
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_window() { # name
+    for _ in $(seq 200); do
+        [ -n "$(window_named "$1")" ] && { sleep 0.3; return 0; }
+        sleep 0.05
+    done
+    fail "the window \"$1\" did not show"
+}
+# Places are twips of the windows' tables at 15 twips a pixel (96 dots an inch, Qt's default on X11).
+click_at() { # window x-twips y-twips
+    xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
+    sleep 0.3
+}
+type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
+key() { xdotool key --delay 50 "$@"; sleep 0.2; }
+
+(cd "$home" && run_as_user "$root/usr/bin/almanook_editor") &
+pids+=($!)
+wait_window 'Almanook Editor'
+main=$(main_window)
+add_window='Add a Birthday or Special Event Record'
+click_at "$main" 4000 2400
+key alt+e Return
+wait_window "$add_window"
+add=$(window_named "$add_window")
+type_text 'Ada Brown'; key Tab
+type_text 3; key Tab
+type_text 14; key Tab
+type_text 1950; key Tab
+type_text Birthday
+click_at "$add" $((120 + 1335 / 2)) $((3840 + 495 / 2))    # OK
+[ -z "$(window_named "$add_window")" ] || fail "the add window stayed open after OK"
+
+# The line as the editor writes it, built here independently: name and event blank-padded to 30 and 25, CR LF.
+printf '"%-30s",%s,%s,%s,"%-25s",%s,%s\r\n' 'Ada Brown' 3 14 1950 Birthday -1 '#TRUE#' >"$work/expected.rem"
+records=$home/.local/share/almanook
+cmp "$work/expected.rem" "$records/reminder_data.rem" || fail "the user's data file is not the record typed in"
+for folder in "$home/.local" "$home/.local/share" "$records"; do
+    [ "$(stat -c '%a %U' "$folder")" = "700 $(run_as_user id -un)" ] ||
+        fail "$folder is not the user's alone: $(stat -c '%a %U' "$folder")"
+done
+[ -z "$(find "$root" -newer "$deb" ! -type d)" ] || fail "the editor wrote into the unpacked root"
+echo "editor: the record typed in is in the user's own ~/.local/share/almanook"
+
+listed=$(run_as_user "$root/usr/bin/almanook_remind" --date 2027-03-10 --no-notify)
+echo "$listed"
+grep -q 'Ada Brown.*Birthday' <<<"$listed" || fail "the package's reminder does not list the record"
+echo "reminder: lists it"
