@@ -15,3 +15,15 @@ TEST(ProgramIcon, MenuIconFilesAreTheWindowsPicture)
         EXPECT_TRUE(icon == drawn) << size << " pixels: the file differs from the windows' picture";
     }
 }
+
+// The windows' icon, drawn at build time and compiled in, is the balloons drawn now at each of its sizes.
+TEST(ProgramIcon, WindowsIconIsTheBalloonsAtEachSize)
+{
+    const QIcon icon = Pictures::programIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize> {{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+    for (const int size : {16, 32, 48, 64}) {
+        const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = Pictures::balloons(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_TRUE(shown == drawn) << size << " pixels: the window icon differs from the balloons";
+    }
+}
