@@ -1,4 +1,5 @@
 #include "import/ImportProgram.h"
+#include "store/RecordsFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,5 +24,8 @@ int main(int argc, char *argv[])
     out.setEncoding(QStringConverter::System);
     err.setEncoding(QStringConverter::System);
     ImportProgram::Console console {in, out, err, ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)};
-    return ImportProgram::run(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), console);
+    // The records folder the editor of this program folder uses, made as the editor makes it.
+    const QString folder
+        = RecordsFolder::forProgram(QCoreApplication::applicationDirPath(), RecordsFolder::Making::Make);
+    return ImportProgram::run(QCoreApplication::arguments(), folder, console);
 }
