@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the editor and the reminder (with its autostart entry) into your own
-# program folder and starts the editor there.
+# Installs what is missing, builds, installs the editor, the reminder (with its autostart entry) and the import into
+# your own program folder and starts the editor there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
 # Only what is installed below: the tests and benchmarks are for ./test.sh.
-scripts/build.sh almanook_editor almanook_help almanook_icons almanook_remind
+scripts/build.sh almanook_editor almanook_help almanook_icons almanook_remind almanook_import
 
 # The editor keeps its records beside itself, so it runs from a folder of its own that a rebuild or a clean
 # checkout leaves alone; the menu entry and the icons go where the desktop looks for them.

@@ -16,7 +16,7 @@ autostart=$config_home/autostart
 icons=$data_home/icons/hicolor
 
 # The program files; the records beside them are the user's and stay untouched.
-programs=(almanook_editor almanook_remind)
+programs=(almanook_editor almanook_remind almanook_import)
 files=("${programs[@]}" almanook_help.html)
 # Icon name = .desktop file's name, one entry and one set of icons a program.
 icon_sizes=(16 32 48 64 128 256)

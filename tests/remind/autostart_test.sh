@@ -22,7 +22,8 @@ build=$work/build
 mkdir -p "$build"
 cp "$remind" "$build/almanook_remind"
 printf '#!/bin/sh\n' >"$build/almanook_editor"
-chmod +x "$build/almanook_editor"
+cp "$build/almanook_editor" "$build/almanook_import"
+chmod +x "$build/almanook_editor" "$build/almanook_import"
 : >"$build/almanook_help.html"
 for size in 16 32 48 64 128 256; do
     mkdir -p "$build/icons/hicolor/${size}x$size/apps"
