@@ -121,7 +121,7 @@ click_at() { # window x-twips y-twips
 type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
 key() { xdotool key --delay 50 "$@"; sleep 0.2; }
 
-(cd "$home" && run_as_user "$root/usr/bin/almanook_editor") &
+(cd "$home" && exec "${user_env[@]}" "${as_user[@]}" "$root/usr/bin/almanook_editor") &
 pids+=($!)
 wait_window 'Almanook Editor'
 main=$(main_window)
