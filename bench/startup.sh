@@ -4,6 +4,7 @@
 # The editor starts as a user starts it, from a folder of its own with its help file, and the time to its main
 # window counts without the three-second splash pause. Prints the least of the rounds (the work itself, with as
 # little as possible of what else the machine was doing) and the ratios, with the target.
+# startup_instructions.sh counts the same starts in instructions, which the machine's other work does not change.
 # Usage: startup.sh [BUILD_DIR]; RUNS sets the number of rounds (7).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

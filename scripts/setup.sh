@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils        # the menu entry's test checks it with desktop-file-validate
     dbus                      # the reminder's tests run a session bus of their own (dbus-daemon)
     dunst                     # a real notification daemon shows the reminder's notification
+    valgrind                  # the start-up benchmark counts instructions (bench/startup_instructions.sh)
     locales                   # the font tests make a German locale with localedef when the system lacks it
     dpkg-dev lintian appstream   # the package is built (dpkg-shlibdeps, dpkg-buildflags) and checked
     python3-icalendar python3-dateutil   # the reminder's calendar is read back by a real iCalendar reader

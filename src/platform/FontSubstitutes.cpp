@@ -11,7 +11,9 @@ void FontSubstitutes::install()
     // loads as one: put in front of a missing face it is tried and passed over, and the platform's own pick is
     // shown all the same, after a second search through every installed face.
     const QFont system = QGuiApplication::font();
-    if (QFontInfo(system).family().compare(system.family(), Qt::CaseInsensitive) != 0)
+    // A name may carry its foundry ("Family [Foundry]"); the face loaded is named without it.
+    const QString named = system.family().section(QStringLiteral(" ["), 0, 0);
+    if (QFontInfo(system).family().compare(named, Qt::CaseInsensitive) != 0)
         return;
     // A stand-in is asked for only when the face itself is missing.
     for (const QString &family : {QStringLiteral("MS Sans Serif"), QStringLiteral("Algerian")}) {
