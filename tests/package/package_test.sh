@@ -3,7 +3,8 @@
 # autostart entry a conffile, lintian without errors or warnings, the menu entries and the AppStream file valid.
 # Then the package unpacked into a throwaway root, its editor started on a virtual display by an ordinary user
 # from that root's usr/bin, which the user cannot write: a record typed in lands in the user's
-# ~/.local/share/almanook/, made for that user alone, and the package's reminder lists it. Nothing is installed.
+# ~/.local/share/almanook/, made for that user alone, F1 finds the help in usr/share/almanook/, and the package's
+# reminder lists the record. Nothing is installed.
 # Usage: package_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -146,8 +147,12 @@ for folder in "$home/.local" "$home/.local/share" "$records"; do
     [ "$(stat -c '%a %U' "$folder")" = "700 $(run_as_user id -un)" ] ||
         fail "$folder is not the user's alone: $(stat -c '%a %U' "$folder")"
 done
+# F1 opens the help, which the package has in usr/share/almanook/ rather than beside the editor.
+click_at "$main" 4000 2400
+key F1
+wait_window 'Almanook Help'
 [ -z "$(find "$root" -newer "$deb" ! -type d)" ] || fail "the editor wrote into the unpacked root"
-echo "editor: the record typed in is in the user's own ~/.local/share/almanook"
+echo "editor: the record typed in is in the user's own ~/.local/share/almanook; its help opens"
 
 listed=$(run_as_user "$root/usr/bin/almanook_remind" --date 2027-03-10 --no-notify)
 echo "$listed"
