@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 FrmOpen::FrmOpen(Program &program)
@@ -33,16 +34,25 @@ void FrmOpen::Form_Load()
 void FrmOpen::showDrawn()
 {
     show();
-    // Until the window system has mapped the window a paint goes nowhere; user input stays queued.
-    const QDeadlineTimer deadline(1000);
+    // Until the window system has mapped the window a paint goes nowhere; user input stays queued. The wait sleeps
+    // until the next event, the deadline's timer at the latest, instead of taking the processor from the window
+    // system it waits for.
+    const int limit = 1000;
+    const QDeadlineTimer deadline(limit);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(limit);
     while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // The exposure drew the window as it was delivered: a second drawing of the scaled picture would only cost.
+    if (!m_drawn)
+        repaint();
     QGuiApplication::sync();
 }
 
 void FrmOpen::paintEvent(QPaintEvent *)
 {
+    m_drawn = true;
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

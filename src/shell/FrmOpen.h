@@ -24,4 +24,5 @@ protected:
 private:
     Program &m_program;
     QPixmap m_picture;
+    bool m_drawn = false;
 };

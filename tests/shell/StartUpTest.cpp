@@ -41,6 +41,33 @@ TEST_F(StartUp, ShowsTheSplashDuringThePauseThenTheMainWindow)
     EXPECT_EQ(ended, 0);
 }
 
+// Paints of the splash, counted as they are delivered.
+class SplashPaints : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("FrmOpen"))
+            ++count;
+        return false;
+    }
+};
+
+// The splash is drawn before the pause, which lets nothing draw, and once: its picture is scaled to the window as it
+// is drawn, a cost a second drawing would only repeat.
+TEST_F(StartUp, TheSplashIsDrawnOnceBeforeThePause)
+{
+    SplashPaints paints;
+    qApp->installEventFilter(&paints);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&paints); });
+    int beforePause = -1;
+    program.pause = [&](int) { beforePause = paints.count; };
+
+    ASSERT_TRUE(program.start());
+    EXPECT_EQ(beforePause, 1);
+}
+
 TEST_F(StartUp, TouchesNeitherDataFile)
 {
     const QString data = program.store.dataFilePath();
