@@ -1,7 +1,9 @@
 // Speed of the reminder against the store's load of the same number of records, measured in the same run: the
 // reminder reads the whole file at every start and every new day, so its own work should stay near the load's.
+#include "remind/CalendarExport.h"
 #include "remind/Reminders.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -66,7 +68,44 @@ void BM_RemindFromFile(benchmark::State &state)
     }
 }
 
+const QDateTime Stamp(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+
+// The calendar of every record, as `almanook_remind --ics` makes it from the records read: one event a record,
+// some ten megabytes at 32767.
+void BM_ExportCalendar(benchmark::State &state)
+{
+    Reminders::FileRecords file;
+    file.records = spreadRecords(int(state.range(0)));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const CalendarExport::Calendar calendar = CalendarExport::calendar(file, Today, Stamp, QStringLiteral("1"));
+        size = calendar.text.size();
+        benchmark::DoNotOptimize(calendar);
+    }
+    state.counters["bytes"] = double(size);
+}
+
+// The same from the data file: read, counted and loaded, then the calendar made.
+void BM_ExportCalendarFromFile(benchmark::State &state)
+{
+    QTemporaryDir folder(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
+    QByteArray bytes;
+    for (const ReminderRecord &record : spreadRecords(int(state.range(0))))
+        record.appendLine(bytes);
+    QFile file(folder.filePath(DataFileReader::DataFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        state.SkipWithError("the data file could not be written");
+    file.close();
+    for (auto _ : state) {
+        const CalendarExport::Calendar calendar
+            = CalendarExport::calendar(Reminders::readFolder(folder.path()), Today, Stamp, QStringLiteral("1"));
+        benchmark::DoNotOptimize(calendar);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ExportCalendar)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportCalendarFromFile)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Remind)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemindFromFile)->Arg(14)->Arg(32767)->Unit(benchmark::kMicrosecond);

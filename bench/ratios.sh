@@ -44,6 +44,13 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             printf "target at 32767: the reminder at most 2 times the load (%s; from the file, load included: %s)\n",
                 (remind <= 2 ? "met" : "NOT MET"), (fromFile <= 2 ? "met" : "NOT MET")
         }
+        if (load > 0 && time["BM_ExportCalendar/32767"] > 0) {
+            export = time["BM_ExportCalendar/32767"] / load
+            exportFromFile = time["BM_ExportCalendarFromFile/32767"] / load
+            printf "n = 32767: ExportCalendar / LoadRecords = %5.2f   ExportCalendarFromFile / LoadRecords = %5.2f\n", export, exportFromFile
+            printf "target at 32767: the calendar export at most 3 times the load (%s; from the file, load included: %s)\n",
+                (export <= 3 ? "met" : "NOT MET"), (exportFromFile <= 3 ? "met" : "NOT MET")
+        }
     }'
 
 # The editor's start-up against its reference windows, on a virtual display of its own.

@@ -1,9 +1,16 @@
 #include "remind/CalendarExport.h"
 
 #include "remind/RemindLog.h"
+#include "store/Windows1252.h"
 
-#include <QCryptographicHash>
 #include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <vector>
 
 namespace CalendarExport {
 
@@ -16,55 +23,132 @@ constexpr int AnyYear = 1904;
 // A DATE has four digits and no sign.
 constexpr int LastYear = 9999;
 
-void appendNumber(QByteArray &out, int value, int digits)
+bool isLeap(int year)
 {
-    char text[8];
-    for (int i = digits - 1; i >= 0; --i) {
-        text[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    out.append(text, digits);
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-void appendDate(QByteArray &out, QDate date)
+int daysInMonth(int year, int month)
 {
-    appendNumber(out, date.year(), 4);
-    appendNumber(out, date.month(), 2);
-    appendNumber(out, date.day(), 2);
+    static constexpr std::array<int, 13> days = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month];
+}
+
+// Writes into memory made ready for it: a full file's calendar is some ten megabytes, written at the speed of a
+// copy. Every append would check and grow the array.
+class Writer
+{
+public:
+    explicit Writer(char *at)
+        : m_at(at)
+    {
+    }
+    char *at() const { return m_at; }
+
+    template<std::size_t N>
+    void put(const char (&text)[N])
+    {
+        std::memcpy(m_at, text, N - 1);
+        m_at += N - 1;
+    }
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(m_at, bytes.data(), size_t(bytes.size()));
+        m_at += bytes.size();
+    }
+    void put(char c) { *m_at++ = c; }
+    void digits(int value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            m_at[i] = char('0' + value % 10);
+            value /= 10;
+        }
+        m_at += count;
+    }
+    void number(int value) { m_at = std::to_chars(m_at, m_at + 12, value).ptr; }
+
+private:
+    char *m_at;
+};
+
+struct Day
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    Day next() const
+    {
+        if (day < daysInMonth(year, month))
+            return {year, month, day + 1};
+        return month < 12 ? Day {year, month + 1, 1} : Day {year + 1, 1, 1};
+    }
+};
+
+// "00" to "99": a date is four pairs of digits.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i / 10);
+        pairs[2 * i + 1] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+Q_ALWAYS_INLINE void putDay(Writer &out, Day day)
+{
+    char text[8];
+    std::memcpy(text, &DigitPairs[2 * (day.year / 100)], 2);
+    std::memcpy(text + 2, &DigitPairs[2 * (day.year % 100)], 2);
+    std::memcpy(text + 4, &DigitPairs[2 * day.month], 2);
+    std::memcpy(text + 6, &DigitPairs[2 * day.day], 2);
+    out.put(QByteArrayView(text, 8));
 }
 
 QByteArray stampText(const QDateTime &stamp)
 {
     const QDateTime utc = stamp.toUTC();
-    QByteArray text;
-    appendDate(text, utc.date());
-    text += 'T';
-    appendNumber(text, utc.time().hour(), 2);
-    appendNumber(text, utc.time().minute(), 2);
-    appendNumber(text, utc.time().second(), 2);
-    text += 'Z';
+    QByteArray text(16, Qt::Uninitialized);
+    Writer out(text.data());
+    putDay(out, {utc.date().year(), utc.date().month(), utc.date().day()});
+    out.put('T');
+    out.digits(utc.time().hour(), 2);
+    out.digits(utc.time().minute(), 2);
+    out.digits(utc.time().second(), 2);
+    out.put('Z');
     return text;
 }
 
-void appendLine(QByteArray &out, QByteArrayView name, QByteArrayView value)
+// The most octets a content line of an event takes, folded: a summary of 55 characters of three octets each, all
+// escaped, after "DESCRIPTION:".
+constexpr qsizetype LongestValue = 2 * 3 * (ReminderRecord::NameWidth + ReminderRecord::EventWidth) + 3;
+constexpr qsizetype LongestLine = (12 + LongestValue) * 76 / 74 + 8;
+// The most octets an event takes: its fixed lines, two such lines and a description.
+constexpr qsizetype LongestEvent = 400 + 3 * LongestLine;
+// What an event of a short name and a year takes, and a little more.
+constexpr qsizetype UsualEvent = 384;
+
+template<std::size_t N>
+Q_ALWAYS_INLINE void putLine(Writer &out, const char (&name)[N], QByteArrayView value)
 {
-    // Most lines are short: one copy, no folding.
-    if (name.size() + value.size() <= 75) {
-        out += name;
-        out += value;
-        out += "\r\n";
+    // Most lines are short: no folding.
+    if (qsizetype(N - 1) + value.size() <= 75) {
+        out.put(name);
+        out.put(value);
+        out.put("\r\n");
         return;
     }
-    QByteArray line;
-    line.reserve(name.size() + value.size());
-    line += name;
-    line += value;
-    appendFolded(out, line);
+    char line[LongestLine];
+    std::memcpy(line, name, N - 1);
+    std::memcpy(line + N - 1, value.data(), size_t(value.size()));
+    QByteArray folded;
+    appendFolded(folded, QByteArrayView(line, qsizetype(N - 1) + value.size()));
+    out.put(folded);
 }
 
 struct Event
 {
-    QDate start;
+    Day start;
     bool recurring = false;
     bool lastOfFebruary = false; // 29 February: the last day of February in every year
 };
@@ -80,52 +164,233 @@ std::optional<Event> eventOf(const ReminderRecord &record, int thisYear)
         const int year = record.Year;
         if (year > LastYear || (year == LastYear && record.Month == 12 && record.Day == 31))
             return std::nullopt;
-        const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
-        return Event {QDate(year, record.Month, day), false, false};
+        const int day = leapDay && !isLeap(year) ? 28 : record.Day;
+        return Event {{year, record.Month, day}, false, false};
     }
     const int year = record.Year >= FirstGregorianYear && record.Year <= thisYear ? int(record.Year) : AnyYear;
-    const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
-    return Event {QDate(year, record.Month, day), true, leapDay};
+    const int day = leapDay && !isLeap(year) ? 28 : record.Day;
+    return Event {{year, record.Month, day}, true, leapDay};
 }
 
-// `line` is the record as the editor writes it: the same bytes for an unchanged record, whatever spelling of its
-// flags the file has.
-QByteArray uid(QByteArrayView line, int rank)
+// Each Windows-1252 byte as UTF-8, as the store decodes it, and whether a text of such bytes needs no more than
+// its blanks trimmed to read as the reminder writes it: no control character, and no other kind of space.
+struct ByteTable
 {
-    return QCryptographicHash::hash(line, QCryptographicHash::Sha1).toHex() + '-' + QByteArray::number(rank)
-        + "@almanook";
+    std::array<std::array<char, 4>, 256> utf8 {};
+    std::array<quint8, 256> size {};
+    std::array<bool, 256> plain {};
+
+    ByteTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString text = Windows1252::decode(QByteArrayView(&byte, 1));
+            const QByteArray bytes = text.toUtf8();
+            size[b] = quint8(bytes.size());
+            std::memcpy(utf8[b].data(), bytes.constData(), size_t(bytes.size()));
+            const char16_t c = text.at(0).unicode();
+            const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+            plain[b] = !control && (c == u' ' || !text.at(0).isSpace()) && b != '\n' && b != '\r';
+        }
+    }
+};
+
+const ByteTable &byteTable()
+{
+    static const ByteTable table;
+    return table;
 }
 
-void appendEvent(QByteArray &out, const ReminderRecord &record, QByteArrayView uid, const Event &event,
-                 QByteArrayView stamp, int thisYear)
-{
-    const QByteArray summary = escapedText(Reminders::recordText(record));
-    QStringList description;
-    if (record.Year != 0)
-        description << QStringLiteral("Year: %1").arg(record.Year);
-    if (Reminders::oneTimeMark(record, thisYear))
-        description << Reminders::OneTimeMark;
+// How a field's bytes are written.
+enum class FieldKind {
+    Copied, // ASCII with nothing to escape: copied as they are
+    Plain, // needing no more than their blanks trimmed, but escapes or UTF-8
+    Full, // a control character or another kind of space: the reminder's full rule
+};
 
-    out += "BEGIN:VEVENT\r\n";
-    appendLine(out, "UID:", uid);
-    appendLine(out, "DTSTAMP:", stamp);
-    QByteArray date;
-    appendDate(date, event.start);
-    appendLine(out, "DTSTART;VALUE=DATE:", date);
-    date.clear();
-    appendDate(date, event.start.addDays(1));
-    appendLine(out, "DTEND;VALUE=DATE:", date);
+// A field's bytes without the blanks around them, and how they are written.
+Q_ALWAYS_INLINE FieldKind kindOf(const ByteTable &table, QByteArrayView field, QByteArrayView &trimmed)
+{
+    qsizetype begin = 0;
+    qsizetype end = field.size();
+    while (begin < end && field[begin] == ' ')
+        ++begin;
+    while (end > begin && field[end - 1] == ' ')
+        --end;
+    bool copied = true;
+    for (qsizetype i = begin; i < end; ++i) {
+        const uchar b = uchar(field[i]);
+        if (!table.plain[b])
+            return FieldKind::Full;
+        copied = copied && b < 0x80 && b != '\\' && b != ';' && b != ',';
+    }
+    trimmed = field.sliced(begin, end - begin);
+    return copied ? FieldKind::Copied : FieldKind::Plain;
+}
+
+Q_ALWAYS_INLINE void putEscaped(const ByteTable &table, Writer &out, QByteArrayView field, FieldKind kind)
+{
+    if (kind == FieldKind::Copied) {
+        out.put(field);
+        return;
+    }
+    for (const char c : field) {
+        const uchar b = uchar(c);
+        if (b < 0x80) {
+            if (c == '\\' || c == ';' || c == ',')
+                out.put('\\');
+            out.put(c);
+        } else {
+            out.put(QByteArrayView(table.utf8[b].data(), table.size[b]));
+        }
+    }
+}
+
+// The summary, escaped, into `buffer` of LongestValue octets: the record's text as the reminder writes it.
+Q_ALWAYS_INLINE QByteArrayView summaryOf(const ReminderRecord &record, char *buffer)
+{
+    const ByteTable &table = byteTable();
+    QByteArrayView name;
+    QByteArrayView event;
+    Writer out(buffer);
+    const FieldKind nameKind = kindOf(table, record.nameBytes(), name);
+    const FieldKind eventKind
+        = nameKind == FieldKind::Full ? FieldKind::Full : kindOf(table, record.eventBytes(), event);
+    // Almost every record: plain bytes, taken straight to UTF-8. The rest go the reminder's own way.
+    if (eventKind != FieldKind::Full) {
+        putEscaped(table, out, name, nameKind);
+        if (!name.isEmpty() && !event.isEmpty())
+            out.put(" - ");
+        putEscaped(table, out, event, eventKind);
+    } else {
+        // At most three octets a character, and escapes only for single octets: it fits.
+        const QByteArray text = escapedText(Reminders::recordText(record));
+        out.put(QByteArrayView(text).first(std::min<qsizetype>(LongestValue, text.size())));
+    }
+    return QByteArrayView(buffer, out.at() - buffer);
+}
+
+// A hash of what the record's line says: its name and event bytes and its numbers. The same for an unchanged
+// record, whatever spelling of its numbers and flags the file has; eight bytes at a time, then mixed, so that a
+// full file costs little.
+Q_ALWAYS_INLINE quint64 lineHash(const ReminderRecord &record)
+{
+    constexpr std::size_t Size = ReminderRecord::NameWidth + ReminderRecord::EventWidth + 4 * sizeof(qint16) + 1;
+    static_assert(Size == 64);
+    char bytes[Size];
+    char *at = bytes;
+    const auto put = [&at](const void *data, std::size_t size) {
+        std::memcpy(at, data, size);
+        at += size;
+    };
+    put(record.Name.data(), ReminderRecord::NameWidth);
+    put(record.Event.data(), ReminderRecord::EventWidth);
+    // Little-endian whatever the machine, so that the UIDs are the same everywhere.
+    for (const qint16 value : {record.Month, record.Day, record.Year, record.EveryYear}) {
+        *at++ = char(quint16(value) & 0xff);
+        *at++ = char(quint16(value) >> 8);
+    }
+    *at = record.TwoWeeks ? 1 : 0;
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < Size; i += 8) {
+        hash = (hash ^ qFromLittleEndian<quint64>(bytes + i)) * 0x100000001b3ULL;
+        hash ^= hash >> 29;
+    }
+    // The finaliser of MurmurHash3: every bit of the input reaches every bit of the hash.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+Q_ALWAYS_INLINE void putUid(Writer &out, quint64 hash, int rank)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    char text[16];
+    for (int i = 15; i >= 0; --i) {
+        text[i] = hex[hash & 0xf];
+        hash >>= 4;
+    }
+    out.put("UID:");
+    out.put(QByteArrayView(text, 16));
+    out.put('-');
+    out.number(rank);
+    out.put("@almanook\r\n");
+}
+
+// The rank of each record among those of the same hash: identical lines get ranks 1, 2, ... and so UIDs of their
+// own. Almost every hash is there once: two small bit sets find the few that may not be, and only those are
+// counted one by one, so that a full file's ranks cost no look far into memory.
+std::vector<int> ranksOf(const std::vector<quint64> &hashes)
+{
+    constexpr quint64 Buckets = 1 << 18;
+    std::vector<bool> once(Buckets);
+    std::vector<bool> again(Buckets);
+    for (const quint64 hash : hashes) {
+        const quint64 bucket = hash & (Buckets - 1);
+        if (once[bucket])
+            again[bucket] = true;
+        else
+            once[bucket] = true;
+    }
+    std::vector<int> ranks(hashes.size(), 1);
+    QHash<quint64, int> seen;
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        if (again[hashes[i] & (Buckets - 1)])
+            ranks[i] = ++seen[hashes[i]];
+    }
+    return ranks;
+}
+
+// Made at first use: the mark is a constant of another file.
+const QByteArray &markText()
+{
+    static const QByteArray mark = Reminders::OneTimeMark.toUtf8();
+    return mark;
+}
+
+void putEvent(Writer &out, const ReminderRecord &record, quint64 hash, int rank, const Event &event,
+              QByteArrayView stamp, int thisYear)
+{
+    char summaryBuffer[LongestValue];
+    const QByteArrayView summary = summaryOf(record, summaryBuffer);
+    out.put("BEGIN:VEVENT\r\n");
+    putUid(out, hash, rank);
+    out.put("DTSTAMP:");
+    out.put(stamp);
+    out.put("\r\nDTSTART;VALUE=DATE:");
+    putDay(out, event.start);
+    out.put("\r\nDTEND;VALUE=DATE:");
+    putDay(out, event.start.next());
+    out.put("\r\n");
     if (event.lastOfFebruary)
-        out += "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n";
+        out.put("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n");
     else if (event.recurring)
-        out += "RRULE:FREQ=YEARLY\r\n";
-    appendLine(out, "SUMMARY:", summary);
-    if (!description.isEmpty())
-        appendLine(out, "DESCRIPTION:", escapedText(description.join(QLatin1Char('\n'))));
-    out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
-    out += record.TwoWeeks ? "TRIGGER:-P14D\r\n" : "TRIGGER:-P7D\r\n";
-    appendLine(out, "DESCRIPTION:", summary);
-    out += "END:VALARM\r\nEND:VEVENT\r\n";
+        out.put("RRULE:FREQ=YEARLY\r\n");
+    putLine(out, "SUMMARY:", summary);
+    const bool marked = Reminders::oneTimeMark(record, thisYear);
+    if (record.Year != 0 || marked) {
+        char descriptionBuffer[128];
+        Writer description(descriptionBuffer);
+        if (record.Year != 0) {
+            description.put("Year: ");
+            description.number(record.Year);
+            if (marked)
+                description.put("\\n");
+        }
+        if (marked)
+            description.put(markText());
+        putLine(out, "DESCRIPTION:", QByteArrayView(descriptionBuffer, description.at() - descriptionBuffer));
+    }
+    out.put("BEGIN:VALARM\r\nACTION:DISPLAY\r\n");
+    if (record.TwoWeeks)
+        out.put("TRIGGER:-P14D\r\n");
+    else
+        out.put("TRIGGER:-P7D\r\n");
+    putLine(out, "DESCRIPTION:", summary);
+    out.put("END:VALARM\r\nEND:VEVENT\r\n");
 }
 
 } // namespace
@@ -182,26 +447,38 @@ QByteArray event(const ReminderRecord &record, int rank, QDate today, const QDat
     const std::optional<Event> when = eventOf(record, today.year());
     if (!when)
         return {};
-    QByteArray out;
-    appendEvent(out, record, uid(record.toLine(), rank), *when, stampText(stamp), today.year());
-    return out;
+    QByteArray text(LongestEvent, Qt::Uninitialized);
+    Writer out(text.data());
+    putEvent(out, record, lineHash(record), rank, *when, stampText(stamp), today.year());
+    text.resize(out.at() - text.data());
+    return text;
 }
 
 Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version)
 {
     Calendar result;
-    QByteArray &out = result.text;
-    out.reserve(qsizetype(file.records.count()) * 420 + 200);
-    out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-    appendLine(out, "PRODID:", "-//Almanook//Almanook " + version.toUtf8() + "//EN");
+    QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    appendFolded(head, "PRODID:-//Almanook//Almanook " + version.toUtf8() + "//EN");
     // No METHOD: a published calendar with one would need an organizer.
-    out += "CALSCALE:GREGORIAN\r\nX-WR-CALNAME:Almanook\r\n";
+    head += "CALSCALE:GREGORIAN\r\nX-WR-CALNAME:Almanook\r\n";
+    const QByteArrayView tail = "END:VCALENDAR\r\n";
+    // Room for events of a usual length, made more when a longest one might not fit: the memory is made ready
+    // once, and a calendar made again gets the same from the allocator without the system's help.
+    QByteArray &text = result.text;
+    text.resize(head.size() + qsizetype(file.records.count()) * UsualEvent + LongestEvent + tail.size());
+    Writer out(text.data());
+    out.put(head);
     const QByteArray stampBytes = stampText(stamp);
     const int thisYear = today.year();
     Reminders::Selection selection; // only its count of dates in no year, for the reminder's notes
-    QHash<QByteArray, int> seen; // the identical lines so far, so that each gets a UID of its own
-    seen.reserve(file.records.count());
+    std::vector<quint64> hashes;
+    hashes.reserve(size_t(file.records.count()));
+    for (const ReminderRecord &record : file.records)
+        hashes.push_back(lineHash(record));
+    const std::vector<int> ranks = ranksOf(hashes);
+    size_t k = 0;
     for (const ReminderRecord &record : file.records) {
+        const size_t index = k++;
         if (Reminders::isImpossibleDate(record)) {
             ++selection.impossibleDates;
             continue;
@@ -212,11 +489,15 @@ Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTi
                              << "is left out of the calendar: its date has no four-digit year";
             continue;
         }
-        const QByteArray line = record.toLine();
-        const int rank = ++seen[line];
-        appendEvent(out, record, uid(line, rank), *when, stampBytes, thisYear);
+        if (text.data() + text.size() - out.at() < LongestEvent + tail.size()) {
+            const qsizetype used = out.at() - text.data();
+            text.resize(text.size() + text.size() / 2 + LongestEvent);
+            out = Writer(text.data() + used);
+        }
+        putEvent(out, record, hashes[index], ranks[index], *when, stampBytes, thisYear);
     }
-    out += "END:VCALENDAR\r\n";
+    out.put(tail);
+    text.resize(out.at() - text.data());
     result.notes = Reminders::noteLines(selection, file);
     return result;
 }
