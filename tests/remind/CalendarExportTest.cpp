@@ -232,6 +232,27 @@ TEST(Calendar, HasItsHeaderEveryLineShortWithCrLfAndTheNotesOfTheReminder)
     EXPECT_EQ(CalendarExport::calendar(tooMany, Today, Stamp, "2.5").notes, Reminders::noteLines({}, tooMany));
 }
 
+// The summary is made from the bytes straight for most records; whatever the bytes, it says what the reminder
+// writes: each byte inside a name, at its edges, and in an event, among blanks.
+TEST(Calendar, SummaryIsTheRemindersTextForEveryByte)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray c(1, char(b));
+        for (const auto &[name, event] : {std::pair {"Ann" + c + "Lee", QByteArray("x")}, std::pair {c + "Ann", "x" + c},
+                                          std::pair {"  " + c, c + c + " Fair"}, std::pair {c, QByteArray()}}) {
+            ReminderRecord r = record("", 6, 2, 0, "", Yearly, OneWeek);
+            r.setNameBytes(name);
+            r.setEventBytes(event);
+            QByteArray text = CalendarExport::event(r, 1, Today, Stamp);
+            text.replace("\r\n ", "");
+            const qsizetype at = text.indexOf("\r\nSUMMARY:") + 10;
+            EXPECT_EQ(text.mid(at, text.indexOf("\r\n", at) - at),
+                      CalendarExport::escapedText(Reminders::recordText(r)))
+                << "byte " << b << " in \"" << name.toStdString() << "\" and \"" << event.toStdString() << "\"";
+        }
+    }
+}
+
 TEST(Calendar, NoRecordsGiveACalendarWithoutEvents)
 {
     const CalendarExport::Calendar calendar = CalendarExport::calendar(fileOf({}), Today, QDateTime(), "2.5");
