@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as scripts/package.sh builds it: its files, owners and modes against the list below, the
-# autostart entry a conffile, lintian without errors or warnings, the menu entries and the AppStream file valid.
-# Then the package unpacked into a throwaway root, its editor started on a virtual display by an ordinary user
-# from that root's usr/bin, which the user cannot write: a record typed in lands in the user's
-# ~/.local/share/almanook/, made for that user alone, F1 finds the help in usr/share/almanook/, and the package's
-# reminder lists the record. Nothing is installed.
+# autostart entry a conffile, lintian without errors or warnings, the menu entries, the AppStream file and the
+# manual pages valid, the reminder's page naming the options it refuses together. Then the package unpacked into a
+# throwaway root, its editor started on a virtual display by an ordinary user from that root's usr/bin, which the
+# user cannot write: a record typed in lands in the user's ~/.local/share/almanook/, made for that user alone, F1
+# finds the help in usr/share/almanook/, the package's reminder lists the record, and its import adds a card to
+# the same file. Nothing is installed.
 # Usage: package_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -82,6 +83,17 @@ for page in almanook_editor almanook_remind almanook_import; do
 done
 man -l "$root/usr/share/man/man1/almanook_remind.1.gz" 2>/dev/null | grep -q "^EXIT STATUS" ||
     fail "almanook_remind.1 has no exit statuses"
+# Each pair of options the reminder refuses together is named where its page tells exit status 2.
+status2=$(MANWIDTH=1000 man -l "$root/usr/share/man/man1/almanook_remind.1.gz" 2>/dev/null |
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' | sed -n '/^ *2 /,/^ *3 /p')
+for pair in "--stay --days 1" "--stay --date 2027-01-01" "--ics - --days 1" "--stay --ics -"; do
+    status=0
+    "$root/usr/bin/almanook_remind" $pair >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 2 ] || fail "almanook_remind $pair exited with $status, not 2"
+    for option in $(grep -o -- '--[a-z]*' <<<"$pair"); do
+        grep -q -- "$option" <<<"$status2" || fail "almanook_remind.1 does not name $option under exit status 2 ($pair)"
+    done
+done
 echo "AppStream file, entries and manual pages: valid"
 
 # An ordinary user: this one, or "nobody" when the test runs as the super-user. Either way the unpacked usr/bin,
@@ -123,7 +135,8 @@ type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
 key() { xdotool key --delay 50 "$@"; sleep 0.2; }
 
 (cd "$home" && exec "${user_env[@]}" "${as_user[@]}" "$root/usr/bin/almanook_editor") &
-pids+=($!)
+editor=$!
+pids+=("$editor")
 wait_window 'Almanook Editor'
 main=$(main_window)
 add_window='Add a Birthday or Special Event Record'
@@ -158,3 +171,14 @@ listed=$(run_as_user "$root/usr/bin/almanook_remind" --date 2027-03-10 --no-noti
 echo "$listed"
 grep -q 'Ada Brown.*Birthday' <<<"$listed" || fail "the package's reminder does not list the record"
 echo "reminder: lists it"
+
+# The package's import, once the editor that holds the folder has ended, adds to the same file.
+kill "$editor"
+wait "$editor" 2>/dev/null || true
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Green\r\nBDAY:1960-03-12\r\nEND:VCARD\r\n' >"$work/contacts.vcf"
+chmod 644 "$work/contacts.vcf"
+run_as_user "$root/usr/bin/almanook_import" --yes "$work/contacts.vcf" || fail "the package's import did not add the card"
+[ "$(grep -c . "$records/reminder_data.rem")" -eq 2 ] || fail "the import did not add to the user's data file"
+run_as_user "$root/usr/bin/almanook_remind" --date 2027-03-10 --no-notify | grep -q 'Bob Green.*Birthday' ||
+    fail "the reminder does not list the imported record"
+echo "import: adds to the user's own data file"
