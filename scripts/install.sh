@@ -90,11 +90,51 @@ write_entry() { # file-name program name comment categories
     } | replace_file "$applications/$1" 644
 }
 
+# The arguments a user added to the reminder's command in the entry `file` (a calendar file to keep, say): whatever
+# follows the program and its --stay, as the Exec key has them, written again as a string value. Nothing when the
+# command is not the reminder's.
+added_arguments() { # file
+    local exec first= rest quoted='^"([^"\\]|\\.)*"' plain='^[^[:space:]]+'
+    # The key's value as a string: its escapes of the string type undone, so that the command's own quoting shows.
+    exec=$(awk '
+        function unescaped(value,   out, i, c) {
+            out = ""
+            for (i = 1; i <= length(value); ++i) {
+                c = substr(value, i, 1)
+                if (c == "\\" && i < length(value)) {
+                    c = substr(value, ++i, 1)
+                    if (c == "s") c = " "; else if (c == "t") c = "\t"; else if (c == "n") c = "\n"; else if (c == "r") c = "\r"
+                }
+                out = out c
+            }
+            return out
+        }
+        /^\[/ { group = $0; next }
+        group == "[Desktop Entry]" && /^Exec[ \t]*=/ {
+            value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t\r]+$/, "", value); print unescaped(value); exit
+        }' "$1")
+    # The program: a quoted argument (with its escapes) or a plain one.
+    if [[ "$exec" =~ $quoted ]] || [[ "$exec" =~ $plain ]]; then
+        first=${BASH_REMATCH[0]}
+    fi
+    rest=${exec:${#first}}
+    first=${first%\"}
+    if [ -z "$first" ] || [[ "$first" != */almanook_remind && "$first" != almanook_remind ]]; then
+        [ -z "$exec" ] || echo "install.sh: the autostart entry's command does not start the reminder, and is written anew: $exec" >&2
+        return 0
+    fi
+    if [[ "$rest" == " --stay" || "$rest" == " --stay "* ]]; then
+        rest=${rest# --stay}
+    fi
+    entry_string "$rest"
+}
+
 # The staying reminder, started at login. A user who turned it off (Hidden=true, or the switch GNOME's settings
-# write; the format allows blanks around "=") keeps it off through a new install. A link there (into a
-# synchronised folder, say) is written through: the file it leads to is replaced and the link stays.
+# write; the format allows blanks around "=") keeps it off through a new install, and arguments the user added to
+# its command stay. A link there (into a synchronised folder, say) is written through: the file it leads to is
+# replaced and the link stays.
 write_autostart() {
-    local file=$autostart/almanook-remind.desktop off=()
+    local file=$autostart/almanook-remind.desktop off=() added=
     if [ -L "$file" ]; then
         file=$(readlink -f -- "$file") || {
             echo "install.sh: the autostart entry is a link that leads nowhere: $autostart/almanook-remind.desktop" >&2
@@ -116,6 +156,7 @@ write_autostart() {
                 if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
                     print key "=" value
             }' "$file")
+        added=$(added_arguments "$file")
     fi
     {
         echo "[Desktop Entry]"
@@ -123,7 +164,7 @@ write_autostart() {
         echo "Name=Almanook Reminder"
         echo "Comment=Reminds of the birthdays and events in Almanook's records, at login and each new day"
         echo "Icon=almanook-editor"
-        echo "Exec=$(exec_argument "$dest/almanook_remind") --stay"
+        echo "Exec=$(exec_argument "$dest/almanook_remind") --stay$added"
         echo "TryExec=$(entry_string "$dest/almanook_remind")"
         echo "Terminal=false"
         echo "NoDisplay=true"

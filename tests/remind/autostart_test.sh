@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The reminder's autostart entry as the install script writes it: valid for desktop-file-validate, its command the
 # installed reminder with --stay, which then reminds from the data file of its own folder; a user who turned the
-# entry off keeps it off through the next install. The install script gets a build folder with the real reminder
-# and stand-ins for the editor's files. Nothing reaches the user's own buses or folders.
+# entry off keeps it off through the next install, and arguments added to its command (a calendar file to keep)
+# stay. The install script gets a build folder with the real reminder and stand-ins for the editor's files. Nothing
+# reaches the user's own buses or folders.
 # Usage: autostart_test.sh INSTALL_SCRIPT ALMANOOK_REMIND
 set -euo pipefail
 install=$1 remind=$2
@@ -45,6 +46,13 @@ for data in "$work/data" "$work/odd's \$ \"name\\ 100"; do
     [ "$(key_of NoDisplay)" = true ] || fail "the entry shows in the menu"
     [ -z "$(key_of Hidden)" ] || fail "a fresh entry is turned off"
     [ -x "$data/almanook/almanook_remind" ] || fail "the reminder is not installed in $data/almanook"
+    # An argument added after the program, however its path is quoted, stays through the next install.
+    before=$(key_of Exec)
+    sed -i "s|^Exec=.*|& --no-notify|" "$entry"
+    XDG_DATA_HOME=$data bash "$install" "$build" 2>"$work/err"
+    [ "$(key_of Exec)" = "$before --no-notify" ] || fail "the added argument was lost: $(key_of Exec)"
+    [ ! -s "$work/err" ] || fail "the install said: $(cat "$work/err")"
+    sed -i "s| --no-notify$||" "$entry"
 done
 # A plain folder needs no quoting: the command is the installed reminder and --stay.
 XDG_DATA_HOME=$work/data bash "$install" "$build"
@@ -67,6 +75,35 @@ kill -0 "$pid" 2>/dev/null || fail "the started reminder did not stay"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+
+# Arguments the user added to the command stay through a new install, as written; with --ics FILE the reminder
+# started by it keeps that calendar.
+calendar=$work/calendar.ics
+sed -i "s|^Exec=.*|& --ics $calendar|" "$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ "$(key_of Exec)" = "$dest/almanook_remind --stay --ics $calendar" ] || fail "added arguments lost: $(key_of Exec)"
+read -ra command <<<"$(key_of Exec)"
+"${command[@]}" >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do
+    grep -q "SUMMARY:Anna Smith - Birthday" "$calendar" 2>/dev/null && break
+    sleep 0.05
+done
+grep -q "SUMMARY:Anna Smith - Birthday" "$calendar" 2>/dev/null || fail "no calendar written: $(cat "$work/err")"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+# A quoted argument with blanks stays as written, and the entry stays valid.
+quoted="Exec=$dest/almanook_remind --stay --ics \"$work/my calendars/almanook.ics\" --no-notify"
+sed -i "s|^Exec=.*|$quoted|" "$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build"
+[ "Exec=$(key_of Exec)" = "$quoted" ] || fail "a quoted argument was not kept: $(key_of Exec)"
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+# A command that is not the reminder's own is written anew, and the install says so.
+sed -i "s|^Exec=.*|Exec=nice $dest/almanook_remind --stay|" "$entry"
+XDG_DATA_HOME=$work/data bash "$install" "$build" 2>"$work/err"
+[ "$(key_of Exec)" = "$dest/almanook_remind --stay" ] || fail "another command was kept: $(key_of Exec)"
+grep -q "written anew" "$work/err" || fail "nothing said of the command written anew: $(cat "$work/err")"
 
 # Turned off by hand or by the desktop's settings, it stays off through a new install; the format allows blanks
 # around "=". The same key in another group turns nothing off.
@@ -129,4 +166,4 @@ if XDG_DATA_HOME="$work/100% data" bash "$install" "$build" 2>"$work/err"; then
 fi
 grep -q "percent sign" "$work/err" || fail "the refusal said: $(cat "$work/err")"
 [ ! -e "$work/100% data" ] || fail "the refused install wrote into its folder"
-echo "autostart entry valid, its command reminds and stays, turned off it stays off, links written through, odd names refused"
+echo "autostart entry valid, its command reminds and stays, added arguments kept, turned off it stays off, links written through, odd names refused"
