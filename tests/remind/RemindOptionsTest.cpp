@@ -13,6 +13,7 @@ struct Accepted
     std::optional<QDate> date;
     bool notify;
     bool stay;
+    std::optional<QString> ics = {};
 };
 
 void PrintTo(const Accepted &row, std::ostream *out)
@@ -33,6 +34,7 @@ TEST_P(AcceptedOptions, GiveTheirValues)
     EXPECT_EQ(parsed.options->date, row.date);
     EXPECT_EQ(parsed.options->notify, row.notify);
     EXPECT_EQ(parsed.options->stay, row.stay);
+    EXPECT_EQ(parsed.options->ics, row.ics);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted {{"--no-notify"}, {}, {}, false, false}, Accepted {{"--stay"}, {}, {}, true, true},
                       Accepted {{"--stay", "--no-notify"}, {}, {}, false, true},
                       // One dash works as two: there are no one-letter options to bundle.
-                      Accepted {{"-days", "3"}, 3, {}, false, false}));
+                      Accepted {{"-days", "3"}, 3, {}, false, false},
+                      // The calendar alone, written and done: no notification.
+                      Accepted {{"--ics", "a.ics"}, {}, {}, false, false, "a.ics"},
+                      Accepted {{"--ics=-", "--date", "2026-12-28"}, {}, QDate(2026, 12, 28), false, false, "-"},
+                      // Kept by a staying reminder, which still notifies.
+                      Accepted {{"--stay", "--ics", "/x y/a.ics"}, {}, {}, true, true, "/x y/a.ics"}));
 
 struct Refused
 {
@@ -81,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused {{"--date", "2026-4-31"}, "YYYY-MM-DD"}, Refused {{"--date", "2026-12-1"}, "YYYY-MM-DD"},
                       Refused {{"--date", "28.12.2026"}, "YYYY-MM-DD"}, Refused {{"--stay", "--days", "3"}, "--stay"},
                       Refused {{"--stay", "--date", "2026-12-28"}, "--stay"}, Refused {{"--bogus"}, "bogus"},
-                      Refused {{"today"}, "\"today\""}));
+                      Refused {{"--ics", "a.ics", "--days", "3"}, "--days"}, Refused {{"--ics"}, "ics"},
+                      Refused {{"--ics", ""}, "file"}, Refused {{"--ics", "a.ics", "--ics", "b.ics"}, "more than once"},
+                      Refused {{"--stay", "--ics", "a.ics", "--date", "2026-12-28"}, "--date"},
+                      Refused {{"--stay", "--ics", "-"}, "standard output"}, Refused {{"today"}, "\"today\""}));
 
 } // namespace
