@@ -6,7 +6,6 @@
 #include "shell/Program.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTimer>
@@ -35,14 +34,12 @@ void FrmOpen::showDrawn()
 {
     show();
     // Until the window system has mapped the window a paint goes nowhere; user input stays queued. The wait sleeps
-    // until the next event, the deadline's timer at the latest, instead of taking the processor from the window
-    // system it waits for.
-    const int limit = 1000;
-    const QDeadlineTimer deadline(limit);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(limit);
-    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
+    // until the next event, the limit's at the latest, instead of taking the processor from the window system it
+    // waits for; the single-shot limit is inactive once it has come.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(1000);
+    while (!(windowHandle() && windowHandle()->isExposed()) && limit.isActive())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     // The exposure drew the window as it was delivered: a second drawing of the scaled picture would only cost.
     if (!m_drawn)

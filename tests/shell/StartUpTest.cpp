@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <csignal>
@@ -66,6 +68,19 @@ TEST_F(StartUp, TheSplashIsDrawnOnceBeforeThePause)
 
     ASSERT_TRUE(program.start());
     EXPECT_EQ(beforePause, 1);
+}
+
+// A window system that never shows the splash does not hold the start: the wait for it ends at its limit.
+TEST_F(StartUp, TheSplashWaitsForTheWindowSystemOneSecondAtMost)
+{
+    FrmOpen &splash = program.windows.frmOpen();
+    splash.setAttribute(Qt::WA_DontShowOnScreen);
+    QElapsedTimer clock;
+    clock.start();
+    splash.showDrawn();
+    EXPECT_FALSE(splash.windowHandle() && splash.windowHandle()->isExposed());
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(StartUp, TouchesNeitherDataFile)
