@@ -37,6 +37,12 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             printf "target at 32767: the listing command at most 10 times the load (%s)\n", (listing <= 10 ? "met" : "NOT MET")
             printf "n = 32767: the printed listing to a PDF file takes %.0f ms\n", time["BM_PrintListingToPdf/32767"] / 1000
         }
+        if (time["BM_Import/10000"] > 0) {
+            imported = time["BM_Import/10000"] / time["BM_ImportedRawReadWrite/10000"]
+            printf "10000 cards into 20000 records: Import / ImportedRawReadWrite = %5.2f\n", imported
+            printf "target: the import at most 3 times the raw read and write of the file it makes (%s)\n",
+                (imported <= 3 ? "met" : "NOT MET")
+        }
         if (load > 0 && time["BM_Remind/32767"] > 0) {
             remind = time["BM_Remind/32767"] / load
             fromFile = time["BM_RemindFromFile/32767"] / load

@@ -4,11 +4,13 @@
 //   without a double quote or a control character, within their widths, a date that exists in a year of 365 days,
 //   a year of 0 or 1 to 9999, every year;
 // - no two records share their trimmed name, month, day and event;
-// - every date property of a card is accounted for once: added, already there, or skipped.
+// - every date property of a card is accounted for once: added, already there, or skipped;
+// - reading only the properties the rules look at gives those of a reading of all, and nothing else.
 // Then the bytes, taken as a text, are written here as a card the way exporters write one (escaped and folded at
 // any byte in version 3.0, escaped and quoted-printable with soft line breaks in version 2.1), and the reader must
 // give that text back.
 #include "import/ImportPlan.h"
+#include "import/VCardContact.h"
 #include "import/VCardReader.h"
 #include "store/DataFileReader.h"
 #include "store/RecordArray.h"
@@ -155,7 +157,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const char *const chars = reinterpret_cast<const char *>(data);
     // Not a copy: the sanitizer sees a read past the fuzzer's own buffer.
-    checkPlan(VCardReader::read(QByteArrayView(chars, qsizetype(size))));
+    const QByteArrayView bytes(chars, qsizetype(size));
+    // The program keeps only the properties the cards' rules look at: the same as all of them, less the rest.
+    const QList<VCard> all = VCardReader::read(bytes);
+    const QList<VCard> kept = VCardReader::read(bytes, VCardContact::propertyNames());
+    check(all.size() == kept.size());
+    for (qsizetype c = 0; c < all.size(); ++c) {
+        QList<VCardProperty> expected;
+        for (const VCardProperty &property : all[c].properties) {
+            if (VCardContact::propertyNames().contains(property.name.toLatin1()))
+                expected.append(property);
+        }
+        check(kept[c].number == all[c].number && kept[c].properties.size() == expected.size());
+        for (qsizetype k = 0; k < expected.size(); ++k) {
+            const VCardProperty &a = expected[k], &b = kept[c].properties[k];
+            check(a.group == b.group && a.name == b.name && a.parameters == b.parameters && a.value == b.value);
+        }
+    }
+    checkPlan(kept);
     checkWrittenCards(chars, size);
     return 0;
 }

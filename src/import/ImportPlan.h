@@ -21,6 +21,7 @@ public:
 
     // The cards of one input, named `source` in the notes.
     void addCards(const QString &source, const QList<VCard> &cards);
+    void addCard(const QString &source, const VCard &card);
 
     const std::vector<ReminderRecord> &records() const { return m_records; }
     const QStringList &notes() const { return m_notes; }

@@ -2,6 +2,7 @@
 
 #include "import/ImportLog.h"
 #include "import/ImportPlan.h"
+#include "import/VCardContact.h"
 #include "import/VCardReader.h"
 #include "store/DataFileProtocols.h"
 #include "store/SingleInstance.h"
@@ -147,8 +148,9 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
                 status = BadUsage;
                 return {};
             }
-            plan.addCards(name == QLatin1String("-") ? QStringLiteral("standard input") : name,
-                          VCardReader::read(*bytes));
+            const QString source = name == QLatin1String("-") ? QStringLiteral("standard input") : name;
+            VCardReader::read(*bytes, VCardContact::propertyNames(),
+                              [&](const VCard &card) { plan.addCard(source, card); });
         }
         console.out << plan.text();
         const std::vector<ReminderRecord> &toAdd = plan.records();

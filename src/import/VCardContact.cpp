@@ -5,12 +5,15 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-const QString Birthday = QStringLiteral("Birthday");
 const QString Anniversary = QStringLiteral("Anniversary");
+// Shared by every record that has them.
+const QByteArray BirthdayBytes = QByteArrayLiteral("Birthday");
+const QByteArray AnniversaryBytes = QByteArrayLiteral("Anniversary");
 
 // The properties that give an anniversary: the standard one of version 4.0 and the address books' own before it.
 const QStringList AnniversaryProperties {
@@ -33,51 +36,70 @@ bool isDateProperty(const VCardProperty &property)
 // a blank. Combining marks are joined to their letters first, as Windows-1252 has only the joined ones.
 QString cleaned(const QString &text)
 {
-    QString out = text.normalized(QString::NormalizationForm_C);
-    for (QChar &c : out) {
-        if (c == QLatin1Char('"'))
-            c = QLatin1Char('\'');
-        else if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
+    // Only a text with a combining mark or beyond needs the normal form: most names are Latin letters alone.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+    QString out = plain ? text : text.normalized(QString::NormalizationForm_C);
+    const auto control = [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)
+            || (c.unicode() >= 0x100 && c.category() == QChar::Other_Control);
+    };
+    // Changed only where it must be: a text shared with the card is not copied.
+    if (std::any_of(out.cbegin(), out.cend(), [&](QChar c) { return c == QLatin1Char('"') || control(c); })) {
+        for (QChar &c : out) {
+            if (c == QLatin1Char('"'))
+                c = QLatin1Char('\'');
+            else if (control(c))
+                c = QLatin1Char(' ');
+        }
     }
     return out.trimmed();
 }
 
+// Windows-1252 has the bytes of Latin-1 for ASCII and from 0xA0 on: most names need no look-up.
+std::optional<QByteArray> encoded(const QString &text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) {
+            return (c.unicode() >= 0x20 && c.unicode() < 0x7f) || (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
+        }))
+        return text.toLatin1();
+    return Windows1252::encode(text);
+}
+
+// The name cleaned: FN, else N's given names then family name, else ORG's first part.
 QString nameOf(const VCard &card)
 {
-    if (const VCardProperty *fn = card.first(QStringLiteral("FN")); fn && !cleaned(fn->text()).isEmpty())
-        return fn->text();
+    if (const VCardProperty *fn = card.first(QStringLiteral("FN"))) {
+        if (QString name = cleaned(fn->text()); !name.isEmpty())
+            return name;
+    }
     if (const VCardProperty *n = card.first(QStringLiteral("N"))) {
-        // Family;Given;Additional;Prefixes;Suffixes: the given names, then the family name.
+        // Family;Given;Additional;Prefixes;Suffixes.
         const QStringList parts = n->components();
-        const QString joined = (parts.value(1).trimmed() + QLatin1Char(' ') + parts.value(0).trimmed()).trimmed();
-        if (!cleaned(joined).isEmpty())
-            return joined;
+        if (QString name = cleaned(parts.value(1).trimmed() + QLatin1Char(' ') + parts.value(0).trimmed());
+            !name.isEmpty())
+            return name;
     }
-    if (const VCardProperty *org = card.first(QStringLiteral("ORG"))) {
-        const QString organisation = org->components().value(0);
-        if (!cleaned(organisation).isEmpty())
-            return organisation;
-    }
+    if (const VCardProperty *org = card.first(QStringLiteral("ORG")))
+        return cleaned(org->components().value(0));
     return {};
 }
 
 // `text` cleaned, cut to `width` with a note, and encoded; empty with a note when the code page cannot hold it.
-std::optional<QByteArray> stored(const QString &text, int width, const QString &what, QStringList &notes)
+// `clean` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it.
+std::optional<QByteArray> stored(QString clean, int width, const QString &what, QStringList &notes)
 {
-    QString clean = cleaned(text);
     if (clean.size() > width) {
         // The data file pads the field with blanks again.
         clean = clean.first(width).trimmed();
         notes.append(
             QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
     }
-    return Windows1252::encode(clean);
+    return encoded(clean);
 }
 
 struct Event
 {
-    QString text;
+    QByteArray text; // as the data file holds it
     QString what; // how the notes call the date
 };
 
@@ -85,9 +107,9 @@ struct Event
 std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStringList &notes)
 {
     if (date.name == QLatin1String("BDAY"))
-        return Event {Birthday, QStringLiteral("the birthday")};
+        return Event {BirthdayBytes, QStringLiteral("the birthday")};
     if (date.name != AppleDate)
-        return Event {Anniversary, QStringLiteral("the anniversary")};
+        return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
     QString label;
     if (!date.group.isEmpty()) {
         for (const VCardProperty &property : card.properties) {
@@ -103,18 +125,68 @@ std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStri
     if (const auto match = wrapped.match(label); match.hasMatch())
         label = match.captured(1).trimmed();
     if (label.compare(Anniversary, Qt::CaseInsensitive) == 0)
-        return Event {Anniversary, QStringLiteral("the anniversary")};
-    if (cleaned(label).isEmpty())
+        return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
+    label = cleaned(label);
+    if (label.isEmpty())
         label = QStringLiteral("Other");
-    const QString what = QStringLiteral("the date \"%1\"").arg(cleaned(label));
-    const auto bytes
-        = stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(cleaned(label)), notes);
+    const QString what = QStringLiteral("the date \"%1\"").arg(label);
+    const auto bytes = stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(label), notes);
     if (!bytes) {
         notes.append(QStringLiteral("%1 has a label with characters that the data file cannot hold, so it was skipped.")
                          .arg(what));
         return std::nullopt;
     }
-    return Event {Windows1252::decode(*bytes), what};
+    return Event {*bytes, what};
+}
+
+struct Parsed
+{
+    int year = -1; // -1 when the value gives none
+    int month = 0;
+    int day = 0;
+};
+
+// 19900415, 1990-04-15, --0415 or --04-15, each may be followed by a time, which is of no use here.
+std::optional<Parsed> parseDate(QStringView value)
+{
+    const qsizetype time = value.indexOf(QLatin1Char('T'));
+    const QStringView date = time < 0 ? value : value.first(time);
+    const auto digits = [&](qsizetype at, qsizetype count) -> int {
+        int number = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = date[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            number = number * 10 + (c - u'0');
+        }
+        return number;
+    };
+    Parsed parsed;
+    qsizetype at = 0;
+    const bool yearless = date.startsWith(QLatin1String("--"));
+    if (yearless) {
+        at = 2;
+    } else {
+        if (date.size() < 4 || (parsed.year = digits(0, 4)) < 0)
+            return std::nullopt;
+        at = 4;
+    }
+    const QStringView rest = date.sliced(at);
+    if (rest.size() == 4) {
+        parsed.month = digits(at, 2);
+        parsed.day = digits(at + 2, 2);
+    } else if (rest.size() == 5 && rest[0] != QLatin1Char('-') && rest[2] == QLatin1Char('-') && yearless) {
+        parsed.month = digits(at, 2);
+        parsed.day = digits(at + 3, 2);
+    } else if (rest.size() == 6 && rest[0] == QLatin1Char('-') && rest[3] == QLatin1Char('-') && !yearless) {
+        parsed.month = digits(at + 1, 2);
+        parsed.day = digits(at + 4, 2);
+    } else {
+        return std::nullopt;
+    }
+    if (parsed.month < 0 || parsed.day < 0)
+        return std::nullopt;
+    return parsed;
 }
 
 // The date of `property`, the year 0 when it gives none; empty with a note when it gives no date that can be a record.
@@ -125,27 +197,16 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
         notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, value));
         return std::nullopt;
     }
-    // 19900415, 1990-04-15, --0415, --04-15; a time after them is of no use here.
-    static const QRegularExpression form(
-        QStringLiteral("^(?:(\\d{4})|--)(?:(\\d\\d)(\\d\\d)|(?<=\\d{4})-(\\d\\d)-(\\d\\d)|(?<=--)(\\d\\d)-(\\d\\d))"
-                       "(?:T.*)?$"));
-    const auto match = form.match(value);
-    if (!match.hasMatch()) {
+    const std::optional<Parsed> parsed = parseDate(value);
+    if (!parsed) {
         notes.append(QStringLiteral("%1 \"%2\" is not a date that can be read, so it was skipped.").arg(what, value));
         return std::nullopt;
     }
-    const auto number = [&](int first) {
-        for (int group = first; group <= 7; group += 2) {
-            if (match.hasCaptured(group))
-                return match.captured(group).toInt();
-        }
-        return 0;
-    };
     VCardContact::Date date;
-    date.month = number(2);
-    date.day = number(3);
-    const bool hasYear = match.hasCaptured(1);
-    date.year = hasYear ? match.captured(1).toInt() : 0;
+    date.month = parsed->month;
+    date.day = parsed->day;
+    const bool hasYear = parsed->year >= 0;
+    date.year = hasYear ? parsed->year : 0;
     if (hasYear && (date.year < 1 || date.year > 9999)) {
         notes.append(QStringLiteral("%1 \"%2\" has a year outside 1 to 9999, so it was skipped.").arg(what, value));
         return std::nullopt;
@@ -170,6 +231,17 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
 
 } // namespace
 
+const QList<QByteArray> &VCardContact::propertyNames()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> names {"FN", "N", "ORG", "BDAY", "X-ABDATE", "X-ABLABEL"};
+        for (const QString &anniversary : AnniversaryProperties)
+            names.append(anniversary.toLatin1());
+        return names;
+    }();
+    return names;
+}
+
 VCardContact VCardContact::read(const VCard &card)
 {
     VCardContact contact;
@@ -181,7 +253,7 @@ VCardContact VCardContact::read(const VCard &card)
     if (dates.isEmpty())
         return contact;
     contact.hasDates = true;
-    contact.name = cleaned(nameOf(card));
+    contact.name = nameOf(card);
     if (contact.name.isEmpty()) {
         contact.notes.append(QStringLiteral("the card has no name (FN, N or ORG), so it was skipped."));
         contact.skipped = int(dates.size());
@@ -203,7 +275,7 @@ VCardContact VCardContact::read(const VCard &card)
             continue;
         }
         contact.dates.append(*date);
-        contact.dates.back().event = *Windows1252::encode(event->text);
+        contact.dates.back().event = event->text;
     }
     return contact;
 }

@@ -31,4 +31,6 @@ struct VCardContact
 
     // A card without any birthday or anniversary gives nothing and says nothing: most contacts have none.
     static VCardContact read(const VCard &card);
+    // The properties `read` looks at, for the reader to keep: the rest need not be decoded.
+    static const QList<QByteArray> &propertyNames();
 };

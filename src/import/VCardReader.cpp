@@ -17,6 +17,7 @@ bool isBlank(char c)
 QList<QByteArrayView> physicalLines(QByteArrayView bytes)
 {
     QList<QByteArrayView> lines;
+    lines.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -102,38 +103,62 @@ QString decodeValue(QByteArrayView bytes, const QString &charset)
     return Windows1252::decode(bytes);
 }
 
-std::optional<VCardProperty> parseProperty(QByteArrayView line)
+// Where a property line's parts lie: its group and name, and the end of its parameters.
+struct Head
 {
-    const qsizetype end = headEnd(line);
-    if (end <= 0)
-        return std::nullopt;
-    const QList<QByteArrayView> head = splitOutsideQuotes(line.first(end), ';');
-    VCardProperty property;
-    const QByteArrayView fullName = head.front().trimmed();
+    QByteArrayView group;
+    QByteArrayView name; // empty when the line is no property
+    qsizetype parametersAt = 0; // the ";" before the first parameter, or the end of the head
+    qsizetype end = -1; // the colon before the value
+};
+
+Head headOf(QByteArrayView line)
+{
+    Head head;
+    head.end = headEnd(line);
+    if (head.end <= 0)
+        return head;
+    const QByteArrayView text = line.first(head.end);
+    head.parametersAt = text.indexOf(';');
+    if (head.parametersAt < 0)
+        head.parametersAt = head.end;
+    const QByteArrayView fullName = text.first(head.parametersAt).trimmed();
     const qsizetype dot = fullName.lastIndexOf('.');
     if (dot >= 0)
-        property.group = fromAscii(fullName.first(dot));
-    property.name = fromAscii(fullName.sliced(dot + 1)).toUpper();
-    if (property.name.isEmpty())
-        return std::nullopt;
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const QByteArrayView parameter = head[i].trimmed();
-        const qsizetype equals = parameter.indexOf('=');
-        if (equals < 0) {
-            // Version 2.1's bare values: an encoding, or a type.
-            const QString word = fromAscii(parameter).toUpper();
-            static const QStringList encodings {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
-                                                QStringLiteral("8BIT"), QStringLiteral("7BIT"), QStringLiteral("B")};
-            property.parameters.append(
-                {encodings.contains(word) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), word});
-            continue;
+        head.group = fullName.first(dot);
+    head.name = fullName.sliced(dot + 1);
+    return head;
+}
+
+// `name` is the property's name in upper case when the caller has it already.
+VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString &name)
+{
+    VCardProperty property;
+    property.group = fromAscii(head.group);
+    property.name = name.isNull() ? fromAscii(head.name).toUpper() : name;
+    if (head.parametersAt < head.end) {
+        const QList<QByteArrayView> parameters
+            = splitOutsideQuotes(line.sliced(head.parametersAt + 1, head.end - head.parametersAt - 1), ';');
+        for (const QByteArrayView parameter : parameters) {
+            const QByteArrayView trimmed = parameter.trimmed();
+            const qsizetype equals = trimmed.indexOf('=');
+            if (equals < 0) {
+                // Version 2.1's bare values: an encoding, or a type.
+                const QString word = fromAscii(trimmed).toUpper();
+                static const QStringList encodings {QStringLiteral("QUOTED-PRINTABLE"), QStringLiteral("BASE64"),
+                                                    QStringLiteral("8BIT"), QStringLiteral("7BIT"),
+                                                    QStringLiteral("B")};
+                property.parameters.append(
+                    {encodings.contains(word) ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"), word});
+                continue;
+            }
+            const QString name = fromAscii(trimmed.first(equals).trimmed()).toUpper();
+            for (const QByteArrayView value : splitOutsideQuotes(trimmed.sliced(equals + 1), ','))
+                property.parameters.append({name, unquoted(value)});
         }
-        const QString name = fromAscii(parameter.first(equals).trimmed()).toUpper();
-        for (const QByteArrayView value : splitOutsideQuotes(parameter.sliced(equals + 1), ','))
-            property.parameters.append({name, unquoted(value)});
     }
 
-    QByteArrayView rawValue = line.sliced(end + 1);
+    QByteArrayView rawValue = line.sliced(head.end + 1);
     QByteArray decoded;
     if (property.parameter(QStringLiteral("ENCODING")).compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)
         == 0) {
@@ -169,9 +194,10 @@ QString unescape(QStringView text)
     return out;
 }
 
-bool isCardMark(const VCardProperty &property, QLatin1String mark)
+bool isCardMark(const Head &head, QByteArrayView line, const char *mark)
 {
-    return property.name == mark && property.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+    return head.name.compare(mark, Qt::CaseInsensitive) == 0
+        && line.sliced(head.end + 1).trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -192,6 +218,9 @@ QString VCardProperty::parameter(const QString &wanted, bool *found) const
 
 QString VCardProperty::text() const
 {
+    // Most values hold no escape: they are handed on without a copy.
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
     return unescape(value);
 }
 
@@ -259,47 +288,81 @@ QByteArray VCardReader::decodeQuotedPrintable(QByteArrayView encoded)
     return out;
 }
 
-QList<VCard> VCardReader::read(QByteArrayView bytes)
+void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
+                       const std::function<void(const VCard &)> &take)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     const QList<QByteArrayView> lines = physicalLines(bytes);
-    QList<VCard> cards;
+    // The names kept, each made once.
+    QStringList wantedNames;
+    for (const QByteArray &name : wanted)
+        wantedNames.append(QString::fromLatin1(name));
+    VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     int number = 0;
-    QByteArray line;
+    QByteArray joined;
     for (qsizetype i = 0; i < lines.size();) {
-        line = lines[i++].toByteArray();
+        // Most lines stand alone: only a line that goes on is copied.
+        QByteArrayView line = lines[i++];
+        bool copied = false;
         for (;;) {
             // A quoted-printable value goes on after a "=" at the line's end, whatever the next line starts with.
-            if (line.endsWith('=') && isQuotedPrintable(line)) {
-                line.chop(1);
+            const bool softBreak = line.endsWith('=') && isQuotedPrintable(line);
+            const bool folded = !softBreak && i < lines.size() && !lines[i].isEmpty() && isBlank(lines[i].front());
+            if (!softBreak && !folded)
+                break;
+            if (!copied) {
+                joined = line.toByteArray();
+                copied = true;
+            }
+            if (softBreak) {
+                joined.chop(1);
                 if (i < lines.size())
-                    line.append(lines[i++]);
-                continue;
+                    joined.append(lines[i++]);
+            } else {
+                joined.append(lines[i++].sliced(1));
             }
-            if (i < lines.size() && !lines[i].isEmpty() && isBlank(lines[i].front())) {
-                line.append(lines[i++].sliced(1));
-                continue;
-            }
-            break;
+            line = joined;
         }
-        const std::optional<VCardProperty> property = parseProperty(line);
-        if (!property)
+        const Head head = headOf(line);
+        if (head.name.isEmpty())
             continue;
-        if (isCardMark(*property, QLatin1String("BEGIN"))) {
-            if (depth++ == 0)
-                cards.append(VCard {++number, {}});
+        if (isCardMark(head, line, "BEGIN")) {
+            if (depth++ == 0) {
+                card.number = ++number;
+                card.properties.clear();
+            }
             continue;
         }
         if (depth == 0)
             continue;
-        if (isCardMark(*property, QLatin1String("END"))) {
-            --depth;
+        if (isCardMark(head, line, "END")) {
+            if (--depth == 0)
+                take(card);
             continue;
         }
-        if (depth == 1)
-            cards.back().properties.append(*property);
+        if (depth > 1)
+            continue;
+        QString name;
+        if (!wanted.isEmpty()) {
+            const auto found = std::find_if(wanted.begin(), wanted.end(), [&](const QByteArray &w) {
+                return w.size() == head.name.size() && qstrnicmp(w.constData(), head.name.data(), w.size()) == 0;
+            });
+            if (found == wanted.end())
+                continue;
+            name = wantedNames[found - wanted.begin()];
+        }
+        card.properties.append(parseProperty(line, head, name));
     }
+    // A card cut short at the end of the file is read as far as it goes.
+    if (depth > 0)
+        take(card);
+}
+
+QList<VCard> VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted)
+{
+    QList<VCard> cards;
+    read(bytes, wanted, [&](const VCard &card) { cards.append(card); });
     return cards;
 }

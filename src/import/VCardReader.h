@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The contacts of a vCard file (versions 2.1, 3.0 and 4.0) as properties with their values decoded to text: lines
 // unfolded, quoted-printable and the character set undone. The meaning of the properties is the caller's.
@@ -31,13 +34,21 @@ struct VCard
     const VCardProperty *first(const QString &name) const;
 };
 
+// Moved in memory as they are: a card's list grows without a copy of each property.
+Q_DECLARE_TYPEINFO(VCardProperty, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(VCard, Q_RELOCATABLE_TYPE);
+
 namespace VCardReader {
 
 // The cards of `bytes`: UTF-8 with or without a byte-order mark, lines ending in CR LF, LF or CR. Text outside
 // the cards and lines that are no property are passed over; a card cut short at the end of the file is read as far
 // as it goes. A value in a character set the system cannot convert, or bytes that are no UTF-8 without one, are
 // read as Windows-1252, the old exporters' usual code page.
-QList<VCard> read(QByteArrayView bytes);
+// Only the properties named in `wanted` (upper case) are kept, all when it is empty: the rest (photos, say) is not
+// decoded at all.
+QList<VCard> read(QByteArrayView bytes, const QList<QByteArray> &wanted = {});
+// The same, each card handed to `take` as soon as it is read.
+void read(QByteArrayView bytes, const QList<QByteArray> &wanted, const std::function<void(const VCard &)> &take);
 
 // Undoes quoted-printable: "=XX" is a byte, a "=" at a line end is a soft line break.
 QByteArray decodeQuotedPrintable(QByteArrayView encoded);

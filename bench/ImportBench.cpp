@@ -1,0 +1,149 @@
+// The whole import (the lock, the data file read, the cards read, the plan printed, the records added, sorted and
+// written with the rotation) of n cards into a file of 2n records, against a plain read of the resulting file
+// with a flushed copy written out, measured in the same run.
+#include "import/ImportProgram.h"
+#include "store/RecordStore.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// On the build directory's disk: a RAM-backed folder would hide the cost of flushing.
+QTemporaryDir benchFolder()
+{
+    return QTemporaryDir(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
+}
+
+// Written and flushed, so that no dirty page of the set-up is left for a measured flush to pay for; read-only, as
+// the editor leaves it.
+void writeDurably(const QString &path, const QByteArray &bytes)
+{
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
+        || ::fsync(file.handle()) != 0)
+        std::abort();
+    file.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+// `records` records of the data file, each a birthday on a random day.
+QByteArray dataFile(int records)
+{
+    std::mt19937 random(1950);
+    QByteArray bytes;
+    for (int i = 0; i < records; ++i) {
+        ReminderRecord record;
+        record.setNameBytes("Person " + QByteArray::number(i));
+        record.Month = qint16(random() % 12 + 1);
+        record.Day = qint16(random() % 28 + 1);
+        record.Year = qint16(1900 + random() % 120);
+        record.setEventBytes("Birthday");
+        record.EveryYear = -1;
+        record.TwoWeeks = true;
+        record.appendLine(bytes);
+    }
+    return bytes;
+}
+
+// `cards` contacts as an address book exports them, each with a birthday none of the file's records has.
+QByteArray vCards(int cards)
+{
+    std::mt19937 random(2024);
+    QByteArray bytes;
+    for (int i = 0; i < cards; ++i) {
+        const QByteArray name = "Contact " + QByteArray::number(i);
+        bytes += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + QByteArray::number(i) + ";Contact;;;\r\nFN:" + name
+            + "\r\nEMAIL;TYPE=INTERNET:contact" + QByteArray::number(i)
+            + "@example.org\r\nTEL;TYPE=CELL:+1 555 0100\r\n" + QByteArray("BDAY:")
+            + QByteArray::number(1900 + random() % 120) + '-'
+            + QByteArray::number(random() % 12 + 1).rightJustified(2, '0') + '-'
+            + QByteArray::number(random() % 28 + 1).rightJustified(2, '0') + "\r\nEND:VCARD\r\n";
+    }
+    return bytes;
+}
+
+struct ImportFixture
+{
+    explicit ImportFixture(int cards)
+        : folder(benchFolder())
+        , store(folder.path())
+        , before(dataFile(2 * cards))
+        , cardsFile(folder.filePath(QStringLiteral("contacts.vcf")))
+    {
+        QFile file(cardsFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(vCards(cards)) < 0)
+            std::abort();
+    }
+    // Imports the cards into the file as it was before, and gives the file that results.
+    QByteArray import(benchmark::State *state)
+    {
+        if (state)
+            state->PauseTiming();
+        writeDurably(store.dataFilePath(), before);
+        QFile::remove(store.backupFilePath());
+        QBuffer in;
+        in.open(QIODevice::ReadOnly);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        ImportProgram::Console console {in, outStream, errStream, false};
+        if (state)
+            state->ResumeTiming();
+        const int status = ImportProgram::run({QStringLiteral("almanook_import"), QStringLiteral("--yes"), cardsFile},
+                                              folder.path(), console);
+        if (status != ImportProgram::Done)
+            std::abort();
+        QFile result(store.dataFilePath());
+        result.open(QIODevice::ReadOnly);
+        return state ? QByteArray() : result.readAll();
+    }
+
+    QTemporaryDir folder;
+    RecordStore store;
+    QByteArray before;
+    QString cardsFile;
+};
+
+void BM_Import(benchmark::State &state)
+{
+    ImportFixture f(int(state.range(0)));
+    for (auto _ : state)
+        f.import(&state);
+}
+
+// Read the file the import made and write a copy with plain buffered I/O, flushed to disk as the store flushes.
+void BM_ImportedRawReadWrite(benchmark::State &state)
+{
+    ImportFixture f(int(state.range(0)));
+    writeDurably(f.folder.filePath(QStringLiteral("imported")), f.import(nullptr));
+    const QString copy = f.folder.filePath(QStringLiteral("copy"));
+    for (auto _ : state) {
+        QFile in(f.folder.filePath(QStringLiteral("imported")));
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()
+            || ::fsync(out.handle()) != 0)
+            state.SkipWithError("the copy failed");
+        out.close();
+        QFile::remove(copy);
+    }
+}
+
+// n cards into a file of 2n records.
+void cards(benchmark::internal::Benchmark *b)
+{
+    b->Arg(14)->Arg(10000)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_Import)->Apply(cards);
+BENCHMARK(BM_ImportedRawReadWrite)->Apply(cards);
