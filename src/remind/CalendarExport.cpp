@@ -65,7 +65,16 @@ public:
         }
         m_at += count;
     }
-    void number(int value) { m_at = std::to_chars(m_at, m_at + 12, value).ptr; }
+    void number(int value)
+    {
+        // Ranks are almost always 1, and years four digits.
+        if (value >= 0 && value < 10)
+            *m_at++ = char('0' + value);
+        else if (value >= 1000 && value <= 9999)
+            digits(value, 4);
+        else
+            m_at = std::to_chars(m_at, m_at + 12, value).ptr;
+    }
 
 private:
     char *m_at;
@@ -167,7 +176,10 @@ std::optional<Event> eventOf(const ReminderRecord &record, int thisYear)
         const int day = leapDay && !isLeap(year) ? 28 : record.Day;
         return Event {{year, record.Month, day}, false, false};
     }
-    const int year = record.Year >= FirstGregorianYear && record.Year <= thisYear ? int(record.Year) : AnyYear;
+    // The year's last day must have a next day a DATE can hold.
+    const int year = record.Year >= FirstGregorianYear && record.Year <= std::min(thisYear, LastYear - 1)
+        ? int(record.Year)
+        : AnyYear;
     const int day = leapDay && !isLeap(year) ? 28 : record.Day;
     return Event {{year, record.Month, day}, true, leapDay};
 }
@@ -208,6 +220,19 @@ enum class FieldKind {
     Full, // a control character or another kind of space: the reminder's full rule
 };
 
+// Whether the eight bytes of `word` are all printable ASCII with nothing to escape: a look at eight at once, as
+// almost every field is such.
+Q_ALWAYS_INLINE bool isCopiedWord(quint64 word)
+{
+    constexpr quint64 Ones = ~quint64(0) / 255;
+    constexpr quint64 High = Ones * 0x80;
+    const auto hasZero = [](quint64 x) { return ((x - Ones) & ~x & High) != 0; };
+    // Below a blank, or DEL and above.
+    if ((((word - Ones * 0x20) & ~word) | ((word + Ones * (127 - 0x7e)) | word)) & High)
+        return false;
+    return !hasZero(word ^ (Ones * '\\')) && !hasZero(word ^ (Ones * ';')) && !hasZero(word ^ (Ones * ','));
+}
+
 // A field's bytes without the blanks around them, and how they are written.
 Q_ALWAYS_INLINE FieldKind kindOf(const ByteTable &table, QByteArrayView field, QByteArrayView &trimmed)
 {
@@ -215,8 +240,20 @@ Q_ALWAYS_INLINE FieldKind kindOf(const ByteTable &table, QByteArrayView field, Q
     qsizetype end = field.size();
     while (begin < end && field[begin] == ' ')
         ++begin;
+    while (end >= begin + 8 && qFromUnaligned<quint64>(field.data() + end - 8) == 0x2020202020202020ULL)
+        end -= 8;
     while (end > begin && field[end - 1] == ' ')
         --end;
+    // Whole words, the last one overlapping the one before.
+    if (end - begin >= 8) {
+        bool copied = true;
+        for (qsizetype i = begin; copied && i < end; i += 8)
+            copied = isCopiedWord(qFromUnaligned<quint64>(field.data() + std::min(i, end - 8)));
+        if (copied) {
+            trimmed = field.sliced(begin, end - begin);
+            return FieldKind::Copied;
+        }
+    }
     bool copied = true;
     for (qsizetype i = begin; i < end; ++i) {
         const uchar b = uchar(field[i]);
@@ -271,31 +308,36 @@ Q_ALWAYS_INLINE QByteArrayView summaryOf(const ReminderRecord &record, char *buf
 }
 
 // A hash of what the record's line says: its name and event bytes and its numbers. The same for an unchanged
-// record, whatever spelling of its numbers and flags the file has; eight bytes at a time, then mixed, so that a
-// full file costs little.
+// record, whatever spelling of its numbers and flags the file has, and on every machine. Read eight bytes at a
+// time where the record holds them, in four lanes so that the multiplications do not wait on each other, then
+// mixed: a full file costs little.
 Q_ALWAYS_INLINE quint64 lineHash(const ReminderRecord &record)
 {
-    constexpr std::size_t Size = ReminderRecord::NameWidth + ReminderRecord::EventWidth + 4 * sizeof(qint16) + 1;
-    static_assert(Size == 64);
-    char bytes[Size];
-    char *at = bytes;
-    const auto put = [&at](const void *data, std::size_t size) {
-        std::memcpy(at, data, size);
-        at += size;
+    const char *name = record.Name.data();
+    const char *event = record.Event.data();
+    static_assert(ReminderRecord::NameWidth == 30 && ReminderRecord::EventWidth == 25);
+    // The last word of each text overlaps the one before it.
+    const quint64 words[8] = {
+        qFromLittleEndian<quint64>(name),
+        qFromLittleEndian<quint64>(name + 8),
+        qFromLittleEndian<quint64>(name + 16),
+        qFromLittleEndian<quint64>(name + 22),
+        qFromLittleEndian<quint64>(event),
+        qFromLittleEndian<quint64>(event + 8),
+        qFromLittleEndian<quint64>(event + 17),
+        quint64(quint16(record.Month)) | quint64(quint16(record.Day)) << 16 | quint64(quint16(record.Year)) << 32
+            | quint64(quint16(record.EveryYear)) << 48,
     };
-    put(record.Name.data(), ReminderRecord::NameWidth);
-    put(record.Event.data(), ReminderRecord::EventWidth);
-    // Little-endian whatever the machine, so that the UIDs are the same everywhere.
-    for (const qint16 value : {record.Month, record.Day, record.Year, record.EveryYear}) {
-        *at++ = char(quint16(value) & 0xff);
-        *at++ = char(quint16(value) >> 8);
+    quint64 lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
+                        record.TwoWeeks ? 0xbf58476d1ce4e5b9ULL : 0x94d049bb133111ebULL};
+    for (int i = 0; i < 8; ++i) {
+        quint64 &lane = lanes[i % 4];
+        lane = (lane ^ words[i]) * 0x100000001b3ULL;
+        lane ^= lane >> 29;
     }
-    *at = record.TwoWeeks ? 1 : 0;
-    quint64 hash = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < Size; i += 8) {
-        hash = (hash ^ qFromLittleEndian<quint64>(bytes + i)) * 0x100000001b3ULL;
-        hash ^= hash >> 29;
-    }
+    quint64 hash = lanes[0];
+    for (int i = 1; i < 4; ++i)
+        hash = (hash ^ lanes[i]) * 0x9e3779b97f4a7c15ULL;
     // The finaliser of MurmurHash3: every bit of the input reaches every bit of the hash.
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdULL;

@@ -238,8 +238,13 @@ TEST(Calendar, SummaryIsTheRemindersTextForEveryByte)
 {
     for (int b = 0; b < 256; ++b) {
         const QByteArray c(1, char(b));
-        for (const auto &[name, event] : {std::pair {"Ann" + c + "Lee", QByteArray("x")}, std::pair {c + "Ann", "x" + c},
-                                          std::pair {"  " + c, c + c + " Fair"}, std::pair {c, QByteArray()}}) {
+        // Short fields and long ones, as texts of eight bytes and more are looked at eight bytes at a time.
+        for (const auto &[name, event] :
+             {std::pair {"Ann" + c + "Lee", QByteArray("x")}, std::pair {c + "Ann", "x" + c},
+              std::pair {"  " + c, c + c + " Fair"}, std::pair {c, QByteArray()},
+              std::pair {"Annabel Lee-Smith " + c, QByteArray("Birthday party")},
+              std::pair {"Annabel" + c + "Lee Smith jr.", "Birthday party, " + c},
+              std::pair {QByteArray("Annabel Lee-Smith"), "Birthday " + c + " party"}}) {
             ReminderRecord r = record("", 6, 2, 0, "", Yearly, OneWeek);
             r.setNameBytes(name);
             r.setEventBytes(event);
