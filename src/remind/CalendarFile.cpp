@@ -14,7 +14,10 @@ CalendarExport::Calendar ofFolder(const QString &folder, QDate today, const QStr
     const QString data = QDir(folder).filePath(DataFileReader::DataFileName);
     // Looked at before the reading: a file replaced in between gives the older time, and the next look a new
     // calendar.
-    const QDateTime stamp = QFileInfo(data).lastModified();
+    QDateTime stamp = QFileInfo(data).lastModified();
+    // A data file made between the look and the reading: stamped now, and made again at the next look.
+    if (!stamp.isValid())
+        stamp = QDateTime::currentDateTimeUtc();
     return CalendarExport::calendar(Reminders::readFolder(folder), today, stamp, version);
 }
 
