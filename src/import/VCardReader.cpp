@@ -13,25 +13,51 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The physical lines, without their ends.
-QList<QByteArrayView> physicalLines(QByteArrayView bytes)
+// The physical lines one after another, without their ends, looked at in place.
+class PhysicalLines
 {
-    QList<QByteArrayView> lines;
-    lines.reserve(std::count(bytes.begin(), bytes.end(), '\n') + 1);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(bytes.sliced(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+public:
+    explicit PhysicalLines(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+        advance();
     }
-    if (start < bytes.size())
-        lines.append(bytes.sliced(start));
-    return lines;
-}
+
+    bool atEnd() const { return m_start > m_bytes.size(); }
+    // The line at hand; valid while not at the end.
+    QByteArrayView current() const { return m_bytes.sliced(m_start, m_end - m_start); }
+    void next()
+    {
+        m_start = m_after;
+        advance();
+    }
+
+private:
+    void advance()
+    {
+        if (m_start >= m_bytes.size()) {
+            // A file that ends with a line end has no line after it.
+            m_start = m_bytes.size() + 1;
+            return;
+        }
+        qsizetype end = m_start;
+        while (end < m_bytes.size() && m_bytes[end] != '\n' && m_bytes[end] != '\r')
+            ++end;
+        m_end = end;
+        m_after = end;
+        if (m_after < m_bytes.size()) {
+            const bool cr = m_bytes[m_after] == '\r';
+            ++m_after;
+            if (cr && m_after < m_bytes.size() && m_bytes[m_after] == '\n')
+                ++m_after;
+        }
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+    qsizetype m_after = 0;
+};
 
 // Where the name and parameters end: the first colon outside double quotes (a 3.0 or 4.0 parameter value may hold
 // one); -1 when the line has none.
@@ -293,7 +319,6 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    const QList<QByteArrayView> lines = physicalLines(bytes);
     // The names kept, each made once.
     QStringList wantedNames;
     for (const QByteArray &name : wanted)
@@ -302,14 +327,16 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     int number = 0;
     QByteArray joined;
-    for (qsizetype i = 0; i < lines.size();) {
+    for (PhysicalLines lines(bytes); !lines.atEnd();) {
         // Most lines stand alone: only a line that goes on is copied.
-        QByteArrayView line = lines[i++];
+        QByteArrayView line = lines.current();
+        lines.next();
         bool copied = false;
         for (;;) {
             // A quoted-printable value goes on after a "=" at the line's end, whatever the next line starts with.
             const bool softBreak = line.endsWith('=') && isQuotedPrintable(line);
-            const bool folded = !softBreak && i < lines.size() && !lines[i].isEmpty() && isBlank(lines[i].front());
+            const bool folded
+                = !softBreak && !lines.atEnd() && !lines.current().isEmpty() && isBlank(lines.current().front());
             if (!softBreak && !folded)
                 break;
             if (!copied) {
@@ -318,10 +345,13 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
             }
             if (softBreak) {
                 joined.chop(1);
-                if (i < lines.size())
-                    joined.append(lines[i++]);
+                if (!lines.atEnd()) {
+                    joined.append(lines.current());
+                    lines.next();
+                }
             } else {
-                joined.append(lines[i++].sliced(1));
+                joined.append(lines.current().sliced(1));
+                lines.next();
             }
             line = joined;
         }

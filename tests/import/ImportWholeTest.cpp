@@ -357,25 +357,25 @@ TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
     std::vector<Line> lines = Before;
     writeGuarded(sortedFile(lines));
     std::mt19937 random(11);
-    int landed = 0;
+    int landed = 0; // killed, but after the new file took its name
     int kept = 0;
     qint64 whole = 0; // microseconds
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         // Cards of their own each round, so that every import adds.
-        QByteArray round_cards;
+        QByteArray roundCards;
         std::vector<Line> added;
         for (int k = 0; k < 20; ++k) {
             const int month = int(random() % 12) + 1, day = int(random() % 28) + 1;
             const std::string name = "R" + std::to_string(round) + "-" + std::to_string(k);
-            round_cards += QStringLiteral("BEGIN:VCARD\r\nFN:%1\r\nBDAY:--%2%3\r\nEND:VCARD\r\n")
-                               .arg(QString::fromStdString(name))
-                               .arg(month, 2, 10, QLatin1Char('0'))
-                               .arg(day, 2, 10, QLatin1Char('0'))
-                               .toLatin1();
+            roundCards += QStringLiteral("BEGIN:VCARD\r\nFN:%1\r\nBDAY:--%2%3\r\nEND:VCARD\r\n")
+                              .arg(QString::fromStdString(name))
+                              .arg(month, 2, 10, QLatin1Char('0'))
+                              .arg(day, 2, 10, QLatin1Char('0'))
+                              .toLatin1();
             added.push_back({name, month, day, 0, "Birthday"});
         }
-        writeBytes(cards, round_cards);
+        writeBytes(cards, roundCards);
         const QByteArray old = readBytes(data());
         std::vector<Line> next = lines;
         std::stable_sort(next.begin(), next.end(),
@@ -395,31 +395,32 @@ TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
             ::_exit(127);
         }
         int status = 0;
-        if (round == 0) {
-            // The first runs to its end, to time a whole import on this machine and build.
+        const bool ranToEnd = round % 10 == 0;
+        if (ranToEnd) {
+            // Every tenth runs to its end, to time a whole import on this machine and build as its load changes.
             QElapsedTimer timer;
             timer.start();
             ::waitpid(child, &status, 0);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            whole = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+            whole = std::max<qint64>(whole, std::max<qint64>(timer.nsecsElapsed() / 1000, 1000));
         } else {
-            ::usleep(useconds_t(random() % std::uint64_t(whole * 5 / 4)));
+            ::usleep(useconds_t(random() % std::uint64_t(whole * 3 / 2)));
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
         }
-
         const QByteArray now = readBytes(data());
         if (now == expected) {
-            ++landed;
+            landed += ranToEnd ? 0 : 1;
             lines = next;
         } else {
+            ASSERT_FALSE(ranToEnd) << "an import that ran to its end did not write";
             ASSERT_EQ(now, old) << "the data file is neither the old nor the new file";
             ++kept;
         }
         ASSERT_TRUE(writtenLines(readBytes(backup()))) << "the back up is not made of complete record lines";
     }
     // Both outcomes were seen: the kills fell before and after the write.
-    EXPECT_GT(landed, 1);
+    EXPECT_GT(landed, 0);
     EXPECT_GT(kept, 0);
 }
 
