@@ -347,18 +347,30 @@ Q_ALWAYS_INLINE quint64 lineHash(const ReminderRecord &record)
     return hash;
 }
 
+// "00" to "ff": a hash is eight pairs of hex digits.
+constexpr std::array<char, 512> HexPairs = [] {
+    constexpr char hex[] = "0123456789abcdef";
+    std::array<char, 512> pairs {};
+    for (int i = 0; i < 256; ++i) {
+        pairs[2 * i] = hex[i >> 4];
+        pairs[2 * i + 1] = hex[i & 0xf];
+    }
+    return pairs;
+}();
+
 Q_ALWAYS_INLINE void putUid(Writer &out, quint64 hash, int rank)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    char text[16];
-    for (int i = 15; i >= 0; --i) {
-        text[i] = hex[hash & 0xf];
-        hash >>= 4;
+    char text[20] = {'U', 'I', 'D', ':'};
+    for (int i = 7; i >= 0; --i) {
+        std::memcpy(text + 4 + 2 * i, &HexPairs[2 * (hash & 0xff)], 2);
+        hash >>= 8;
     }
-    out.put("UID:");
-    out.put(QByteArrayView(text, 16));
+    out.put(QByteArrayView(text, 20));
     out.put('-');
-    out.number(rank);
+    if (rank < 10)
+        out.put(char('0' + rank));
+    else
+        out.number(rank);
     out.put("@almanook\r\n");
 }
 
