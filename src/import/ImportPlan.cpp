@@ -39,35 +39,33 @@ void ImportPlan::addCards(const QString &source, const QList<VCard> &cards)
 
 void ImportPlan::addCard(const QString &source, const VCard &card)
 {
-    {
-        const VCardContact contact = VCardContact::read(card);
-        if (!contact.hasDates)
-            return;
-        if (!contact.notes.isEmpty()) {
-            const QString where = contact.name.isEmpty()
-                ? QStringLiteral("%1, card %2").arg(source).arg(card.number)
-                : QStringLiteral("%1, card %2 (%3)").arg(source).arg(card.number).arg(contact.name);
-            for (const QString &note : contact.notes)
-                m_notes.append(QStringLiteral("%1: %2").arg(where, note));
+    const VCardContact contact = VCardContact::read(card);
+    if (!contact.hasDates)
+        return;
+    if (!contact.notes.isEmpty()) {
+        const QString where = contact.name.isEmpty()
+            ? QStringLiteral("%1, card %2").arg(source).arg(card.number)
+            : QStringLiteral("%1, card %2 (%3)").arg(source).arg(card.number).arg(contact.name);
+        for (const QString &note : contact.notes)
+            m_notes.append(QStringLiteral("%1: %2").arg(where, note));
+    }
+    m_skipped += contact.skipped;
+    for (const VCardContact::Date &date : contact.dates) {
+        const QByteArray found = key(contact.storedName, date.month, date.day, date.event);
+        if (m_keys.contains(found)) {
+            ++m_alreadyThere;
+            continue;
         }
-        m_skipped += contact.skipped;
-        for (const VCardContact::Date &date : contact.dates) {
-            const QByteArray found = key(contact.storedName, date.month, date.day, date.event);
-            if (m_keys.contains(found)) {
-                ++m_alreadyThere;
-                continue;
-            }
-            m_keys.insert(found);
-            ReminderRecord record;
-            record.setNameBytes(contact.storedName);
-            record.Month = qint16(date.month);
-            record.Day = qint16(date.day);
-            record.Year = qint16(date.year);
-            record.setEventBytes(date.event);
-            record.EveryYear = ReminderRecord::True;
-            record.TwoWeeks = !m_oneWeek;
-            m_records.push_back(record);
-        }
+        m_keys.insert(found);
+        ReminderRecord record;
+        record.setNameBytes(contact.storedName);
+        record.Month = qint16(date.month);
+        record.Day = qint16(date.day);
+        record.Year = qint16(date.year);
+        record.setEventBytes(date.event);
+        record.EveryYear = ReminderRecord::True;
+        record.TwoWeeks = !m_oneWeek;
+        m_records.push_back(record);
     }
 }
 
