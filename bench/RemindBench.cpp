@@ -76,13 +76,10 @@ void BM_ExportCalendar(benchmark::State &state)
 {
     Reminders::FileRecords file;
     file.records = spreadRecords(int(state.range(0)));
-    qsizetype size = 0;
     for (auto _ : state) {
         const CalendarExport::Calendar calendar = CalendarExport::calendar(file, Today, Stamp, QStringLiteral("1"));
-        size = calendar.text.size();
         benchmark::DoNotOptimize(calendar);
     }
-    state.counters["bytes"] = double(size);
 }
 
 // The same from the data file: read, counted and loaded, then the calendar made.
