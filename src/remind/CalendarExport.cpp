@@ -53,6 +53,9 @@ public:
     }
     void put(QByteArrayView bytes)
     {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (bytes.isEmpty())
+            return;
         std::memcpy(m_at, bytes.data(), size_t(bytes.size()));
         m_at += bytes.size();
     }
