@@ -87,8 +87,9 @@ protected:
         const QString backup = folder.filePath(QStringLiteral("reminder_data.bak"));
         writeBytes(fresh, linesOf(records));
         QFile::remove(backup);
-        if (QFile::exists(dataFile()))
+        if (QFile::exists(dataFile())) {
             ASSERT_EQ(::link(QFile::encodeName(dataFile()).constData(), QFile::encodeName(backup).constData()), 0);
+        }
         ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(dataFile()).constData()), 0);
     }
 
