@@ -37,8 +37,9 @@ Parsed parse(const QStringList &arguments, QTextStream &out)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Adds the birthdays and anniversaries of contacts (vCard files, as every address book\n"
-                       "exports them) to the records of the data file of its own folder. It shows what it\n"
-                       "will add, then asks; \"-\" reads the cards from standard input.\n\n"
+                       "exports them) to the editor's data file (beside the programs, or in\n"
+                       "~/.local/share/almanook for a system install). It shows what it will add, then\n"
+                       "asks; \"-\" reads the cards from standard input.\n\n"
                        "Exit status: 0 added, nothing to add, a dry run or not agreed; 1 the data file,\n"
                        "the folder or the lock refused the change; 2 a bad option, an input file that\n"
                        "cannot be read, or no answer to add."));

@@ -28,7 +28,7 @@ struct Parser
     QCommandLineOption stay {
         QStringLiteral("stay"),
         QStringLiteral("Keep running without a window and remind again whenever the date "
-                       "changes; one at a time per user and program folder. Takes neither --days nor "
+                       "changes; one at a time per user and records folder. Takes neither --days nor "
                        "--date.")};
     QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version {QStringLiteral("version"), QStringLiteral("Show the program's version.")};
@@ -36,9 +36,9 @@ struct Parser
     Parser()
     {
         parser.setApplicationDescription(
-            QStringLiteral("Reminds of the birthdays and events due in the data file of its own folder: prints\n"
-                           "them, one a line, and shows them in a desktop notification when a desktop session\n"
-                           "is there.\n\n"
+            QStringLiteral("Reminds of the birthdays and events due in the editor's data file (beside the\n"
+                           "programs, or in ~/.local/share/almanook for a system install): prints them, one a\n"
+                           "line, and shows them in a desktop notification when a desktop session is there.\n\n"
                            "Exit status: 0 done (also when nothing is due or there is no desktop session),\n"
                            "1 the data file cannot be read or the calendar file cannot be written, 2 a bad\n"
                            "option or value, 3 a staying reminder already runs for this folder."));
