@@ -174,7 +174,7 @@ std::optional<Event> eventOf(const ReminderRecord &record, int thisYear)
     if (!Reminders::isRecurring(record, thisYear)) {
         // The one-time record's own date; a 29 February of a year without one is its 28 February, as reminded.
         const int year = record.Year;
-        if (year > LastYear || (year == LastYear && record.Month == 12 && record.Day == 31))
+        if (year > LastYear)
             return std::nullopt;
         const int day = leapDay && !isLeap(year) ? 28 : record.Day;
         return Event {{year, record.Month, day}, false, false};
@@ -419,9 +419,13 @@ void putEvent(Writer &out, const ReminderRecord &record, quint64 hash, int rank,
     out.put(stamp);
     out.put("\r\nDTSTART;VALUE=DATE:");
     putDay(out, event.start);
-    out.put("\r\nDTEND;VALUE=DATE:");
-    putDay(out, event.start.next());
     out.put("\r\n");
+    // 31 December 9999 has no next day a DATE can hold; a DATE start without an end lasts that one day.
+    if (!(event.start.year == LastYear && event.start.month == 12 && event.start.day == 31)) {
+        out.put("DTEND;VALUE=DATE:");
+        putDay(out, event.start.next());
+        out.put("\r\n");
+    }
     if (event.lastOfFebruary)
         out.put("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n");
     else if (event.recurring)

@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "END:VALARM"}})},
         EventCase {"31 April: no event", record("April", 4, 31, 0, "Birthday", Yearly, OneWeek), {}},
         EventCase {"month 13: no event", record("Thirteen", 13, 1, 0, "Birthday", Yearly, OneWeek), {}},
+        EventCase {"one time on 31 December 9999: a day long without an end, as its next day has no DATE",
+                   record("Last", 12, 31, 9999, "Fair", OneTime, OneWeek),
+                   lines({{"DTSTAMP:20260304T103456Z", "DTSTART;VALUE=DATE:99991231", "SUMMARY:Last - Fair",
+                           "DESCRIPTION:Year: 9999"},
+                          alarm("-P7D", "Last - Fair")})},
         EventCase {"one time in year 10000: no date a calendar can hold",
                    record("Far", 1, 1, 10000, "Fair", OneTime, OneWeek),
                    {}}));
