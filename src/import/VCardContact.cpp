@@ -84,16 +84,17 @@ QString nameOf(const VCard &card)
     return {};
 }
 
-// `text` cleaned, cut to `width` with a note, and encoded; empty with a note when the code page cannot hold it.
-// `clean` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it.
+// `clean` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it. The
+// whole text is looked at before the cut, so that a letter the code page lacks is never dropped unsaid by it.
 std::optional<QByteArray> stored(QString clean, int width, const QString &what, QStringList &notes)
 {
-    if (clean.size() > width) {
-        // The data file pads the field with blanks again.
-        clean = clean.first(width).trimmed();
-        notes.append(
-            QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
-    }
+    std::optional<QByteArray> bytes = encoded(clean);
+    if (!bytes || clean.size() <= width)
+        return bytes;
+    // The data file pads the field with blanks again.
+    clean = clean.first(width).trimmed();
+    notes.append(
+        QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
     return encoded(clean);
 }
 

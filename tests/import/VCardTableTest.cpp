@@ -114,6 +114,9 @@ const Row Forms[] = {
      "the name holds characters that the data file cannot hold, so the card was not imported; the editor can take it "
      "retyped",
      1},
+    {"outside Windows-1252 only after the 30th character",
+     "FN:Alexandra Konstantinopoulou-Smith \xe6\x9d\x8e\r\nBDAY:1990-04-15\r\n", "-",
+     "the name holds characters that the data file cannot hold, so the card was not imported", 1},
     {"Windows-1252's own letters", "FN:Fran\xc3\xa7ois \xe2\x82\xac\xc5\x93\r\nBDAY:1990-04-15\r\n",
      "François €œ | 4/15/1990 Birthday"},
     {"a letter and its combining mark", "FN:Rene\xcc\x81\r\nBDAY:1990-04-15\r\n", "René | 4/15/1990 Birthday"},
@@ -180,6 +183,10 @@ const Row Exporters[] = {
     {"Apple, label outside Windows-1252",
      "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:\xce\xb3\xce\xac\xce\xbc\xce\xbf\xcf\x82\r\n"
      "BDAY:2000-01-01\r\n",
+     "J | 1/1/2000 Birthday", "has a label with characters that the data file cannot hold", 1},
+    {"Apple, label outside Windows-1252 only after the 25th character",
+     "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:Graduation at the University "
+     "\xce\xb3\r\nBDAY:2000-01-01\r\n",
      "J | 1/1/2000 Birthday", "has a label with characters that the data file cannot hold", 1},
     // An old version 2.1 export: quoted-printable in a Windows code page, the bare parameter words of 2.1, and
     // Windows-1252 bytes with no character set named.
