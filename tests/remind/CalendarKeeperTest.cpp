@@ -166,6 +166,19 @@ TEST_P(KeptCalendarOfAFolder, IsWrittenAgainWithinTwoSecondsOfEachChangeOfTheDat
 INSTANTIATE_TEST_SUITE_P(PlainOrLinked, KeptCalendarOfAFolder, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "DataFileIsALink" : "DataFileInTheFolder"; });
 
+// A link whose file is not there yet (a synchronised folder that has not caught up, say): only the folder it leads
+// to shows the file's arrival, as there is no file to watch.
+TEST_F(KeptCalendar, IsWrittenWhenTheFileALinkedDataFileLeadsToArrives)
+{
+    linkDataFile();
+    start(QDate(2026, 5, 20));
+    EXPECT_FALSE(QFile::exists(calendarFile)) << "a calendar was written without a data file to read";
+    replaceRecords({makeRecord("Ann", 6, 2)});
+    ASSERT_TRUE(waitFor([this] { return QFile::exists(calendarFile); }, 2000))
+        << "not written within two seconds of the linked file's arrival";
+    EXPECT_TRUE(calendar().contains("SUMMARY:Ann - Birthday")) << calendar().toStdString();
+}
+
 TEST_F(KeptCalendar, IsLeftAloneWhenNothingInItChanges)
 {
     replaceRecords({makeRecord("Ann", 6, 2), makeRecord("Fair", 12, 29, 2026, "Bake sale", 0)});
