@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,11 +36,12 @@ void writeDurably(const QString &path, const QByteArray &bytes)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
-// `records` records of the data file, each a birthday on a random day.
+// `records` records of the data file, each a birthday on a random day, in the order by date in which the editor
+// keeps the file.
 QByteArray dataFile(int records)
 {
     std::mt19937 random(1950);
-    QByteArray bytes;
+    std::vector<ReminderRecord> file;
     for (int i = 0; i < records; ++i) {
         ReminderRecord record;
         record.setNameBytes("Person " + QByteArray::number(i));
@@ -48,8 +51,13 @@ QByteArray dataFile(int records)
         record.setEventBytes("Birthday");
         record.EveryYear = -1;
         record.TwoWeeks = true;
-        record.appendLine(bytes);
+        file.push_back(record);
     }
+    std::stable_sort(file.begin(), file.end(),
+                     [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
+    QByteArray bytes;
+    for (const ReminderRecord &record : file)
+        record.appendLine(bytes);
     return bytes;
 }
 

@@ -2,6 +2,9 @@
 
 #include "import/VCardContact.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 QString counted(int n, const QString &one, const QString &many)
@@ -9,26 +12,116 @@ QString counted(int n, const QString &one, const QString &many)
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
+// What makes two records the same for the duplicate check. The month and the day count as the bytes they were
+// once keyed by.
+struct Key
+{
+    QByteArrayView name;
+    quint8 month;
+    quint8 day;
+    QByteArrayView event;
+
+    bool operator==(const Key &other) const
+    {
+        return month == other.month && day == other.day && name == other.name && event == other.event;
+    }
+};
+
+// QByteArrayView::trimmed, inline: it runs for every record of the file.
+QByteArrayView trimmedView(QByteArrayView bytes)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0, to = bytes.size();
+    while (from < to && space(bytes[from]))
+        ++from;
+    while (to > from && space(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from);
+}
+
+Key keyOf(const ReminderRecord &record)
+{
+    return {trimmedView(record.nameBytes()), quint8(record.Month), quint8(record.Day),
+            trimmedView(record.eventBytes())};
+}
+
+quint32 hashOf(const Key &key)
+{
+    // FNV-1a: the texts are short, and a hash that needs no set-up is cheapest for them.
+    quint64 h = 14695981039346656037ull;
+    const auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (const char c : key.name)
+        mix(static_cast<unsigned char>(c));
+    mix(0);
+    mix(key.month);
+    mix(key.day);
+    for (const char c : key.event)
+        mix(static_cast<unsigned char>(c));
+    return quint32(h ^ (h >> 32));
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ImportPlan::ImportPlan(const RecordArray &existing, int count, bool oneWeek)
-    : m_oneWeek(oneWeek)
+    : m_existing(existing)
+    , m_count(count)
+    , m_oneWeek(oneWeek)
 {
-    m_keys.reserve(2 * count);
-    for (int k = 1; k <= count; ++k) {
-        const ReminderRecord &record = existing(k);
-        m_keys.insert(key(record.nameBytes(), record.Month, record.Day, record.eventBytes()));
+    std::size_t size = 64;
+    while (size < 2 * std::size_t(std::max(count, 0)) + 64)
+        size *= 2;
+    m_slots.resize(size);
+    for (int k = 0; k < count; ++k)
+        knownOrAdded(recordAt(k), k);
+}
+
+const ReminderRecord &ImportPlan::recordAt(int index) const
+{
+    return index < m_count ? m_existing.begin()[index] : m_records[std::size_t(index - m_count)];
+}
+
+void ImportPlan::grow()
+{
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.index < 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (m_slots[at].index >= 0)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
     }
 }
 
-QByteArray ImportPlan::key(QByteArrayView name, int month, int day, QByteArrayView event)
+bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index)
 {
-    // A zero byte cannot stand in a name or an event the import writes, so the parts never run together.
-    const QByteArrayView trimmedName = name.trimmed(), trimmedEvent = event.trimmed();
-    QByteArray key;
-    key.reserve(trimmedName.size() + trimmedEvent.size() + 4);
-    key.append(trimmedName).append('\0').append(char(month)).append(char(day)).append('\0').append(trimmedEvent);
-    return key;
+    if (2 * std::size_t(m_used + 1) > m_slots.size())
+        grow();
+    const Key key = keyOf(record);
+    const quint32 hash = hashOf(key);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; m_slots[at].index >= 0; at = (at + 1) & mask) {
+        if (m_slots[at].hash == hash && keyOf(recordAt(m_slots[at].index)) == key)
+            return true;
+    }
+    m_slots[at] = {hash, index};
+    ++m_used;
+    return false;
 }
 
 void ImportPlan::addCards(const QString &source, const QList<VCard> &cards)
@@ -51,12 +144,6 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
     }
     m_skipped += contact.skipped;
     for (const VCardContact::Date &date : contact.dates) {
-        const QByteArray found = key(contact.storedName, date.month, date.day, date.event);
-        if (m_keys.contains(found)) {
-            ++m_alreadyThere;
-            continue;
-        }
-        m_keys.insert(found);
         ReminderRecord record;
         record.setNameBytes(contact.storedName);
         record.Month = qint16(date.month);
@@ -65,21 +152,30 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.setEventBytes(date.event);
         record.EveryYear = ReminderRecord::True;
         record.TwoWeeks = !m_oneWeek;
+        if (knownOrAdded(record, m_count + int(m_records.size()))) {
+            ++m_alreadyThere;
+            continue;
+        }
         m_records.push_back(record);
     }
 }
 
+namespace {
+
+const char *const Months[] = {"January", "February", "March",     "April",   "May",      "June",
+                              "July",    "August",   "September", "October", "November", "December"};
+
+} // namespace
+
 QString ImportPlan::line(const ReminderRecord &record)
 {
-    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
     QString text = record.nameText().trimmed();
     text += QLatin1String(" - ");
     text += record.eventText().trimmed();
     text += QLatin1String(" - ");
     text += QString::number(record.Day);
     text += QLatin1Char(' ');
-    text += QLatin1String(months[record.Month - 1]);
+    text += QLatin1String(Months[record.Month - 1]);
     if (record.Year != 0) {
         text += QLatin1Char(' ');
         text += QString::number(record.Year);
@@ -92,8 +188,33 @@ QString ImportPlan::text() const
     QString out;
     out.reserve(qsizetype(m_records.size()) * 48);
     for (const ReminderRecord &record : m_records) {
-        out += line(record);
-        out += QLatin1Char('\n');
+        // Most lines are plain ASCII, the same in the code page and in Latin-1: they are made in one go, without a
+        // string of their own.
+        const QByteArrayView name = record.nameBytes(), event = record.eventBytes();
+        if (!isAscii(name) || !isAscii(event) || record.Month < 1 || record.Month > 12) {
+            out += line(record);
+            out += QLatin1Char('\n');
+            continue;
+        }
+        char buffer[ReminderRecord::NameWidth + ReminderRecord::EventWidth + 48];
+        char *p = buffer;
+        const auto put = [&p](QByteArrayView bytes) {
+            std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
+            p += bytes.size();
+        };
+        put(trimmedView(name));
+        put(" - ");
+        put(trimmedView(event));
+        put(" - ");
+        p = std::to_chars(p, p + 6, int(record.Day)).ptr;
+        *p++ = ' ';
+        put(Months[record.Month - 1]);
+        if (record.Year != 0) {
+            *p++ = ' ';
+            p = std::to_chars(p, p + 6, int(record.Year)).ptr;
+        }
+        *p++ = '\n';
+        out += QLatin1String(buffer, p - buffer);
     }
     for (const QString &note : m_notes) {
         out += note;

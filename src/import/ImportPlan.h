@@ -5,7 +5,6 @@
 #include "store/ReminderRecord.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -35,10 +34,26 @@ public:
     static QString line(const ReminderRecord &record);
 
 private:
-    static QByteArray key(QByteArrayView name, int month, int day, QByteArrayView event);
+    // A record of the file (index below the count) or of this import (the count and on), by its place in the table.
+    const ReminderRecord &recordAt(int index) const;
+    // Whether a record of `record`'s trimmed name, month, day and trimmed event is known already; if not, the
+    // record at `index`, which is `record`, is made known.
+    bool knownOrAdded(const ReminderRecord &record, int index);
+    void grow();
+
+    // The duplicate check, open addressing over places in the records: a key of its own for each record would
+    // cost an allocation each, which with a large file is most of the plan's time.
+    struct Slot
+    {
+        quint32 hash = 0;
+        int index = -1; // -1: empty
+    };
+    const RecordArray &m_existing;
+    int m_count;
+    std::vector<Slot> m_slots;
+    int m_used = 0;
 
     bool m_oneWeek;
-    QSet<QByteArray> m_keys;
     std::vector<ReminderRecord> m_records;
     QStringList m_notes;
     int m_alreadyThere = 0;

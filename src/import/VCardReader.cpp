@@ -8,9 +8,24 @@
 
 namespace {
 
+constexpr QByteArrayView Begin("BEGIN", 5);
+constexpr QByteArrayView End("END", 3);
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// QByteArrayView::trimmed, inline: it runs on every line.
+QByteArrayView trimmedView(QByteArrayView bytes)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0, to = bytes.size();
+    while (from < to && space(bytes[from]))
+        ++from;
+    while (to > from && space(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from);
 }
 
 // The physical lines one after another, without their ends, looked at in place.
@@ -148,8 +163,10 @@ Head headOf(QByteArrayView line)
     head.parametersAt = text.indexOf(';');
     if (head.parametersAt < 0)
         head.parametersAt = head.end;
-    const QByteArrayView fullName = text.first(head.parametersAt).trimmed();
-    const qsizetype dot = fullName.lastIndexOf('.');
+    const QByteArrayView fullName = trimmedView(text.first(head.parametersAt));
+    qsizetype dot = fullName.size() - 1;
+    while (dot >= 0 && fullName[dot] != '.')
+        --dot;
     if (dot >= 0)
         head.group = fullName.first(dot);
     head.name = fullName.sliced(dot + 1);
@@ -220,10 +237,11 @@ QString unescape(QStringView text)
     return out;
 }
 
-bool isCardMark(const Head &head, QByteArrayView line, const char *mark)
+bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
-    return head.name.compare(mark, Qt::CaseInsensitive) == 0
-        && line.sliced(head.end + 1).trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+    // Every line is asked: most are told by their length alone.
+    return head.name.size() == mark.size() && head.name.compare(mark, Qt::CaseInsensitive) == 0
+        && trimmedView(line.sliced(head.end + 1)).compare("VCARD", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -358,7 +376,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         const Head head = headOf(line);
         if (head.name.isEmpty())
             continue;
-        if (isCardMark(head, line, "BEGIN")) {
+        if (isCardMark(head, line, Begin)) {
             if (depth++ == 0) {
                 card.number = ++number;
                 card.properties.clear();
@@ -367,7 +385,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         }
         if (depth == 0)
             continue;
-        if (isCardMark(head, line, "END")) {
+        if (isCardMark(head, line, End)) {
             if (--depth == 0)
                 take(card);
             continue;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 const QString DataFileProtocols::NoEntriesMessage = QStringLiteral("There are no entries on file!");
@@ -456,10 +457,25 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
             return changedDuringImport();
         guard.unguard();
 
-        for (const ReminderRecord &record : added)
-            m_store.RecordTable.append(record);
-        const int total = m_store.RecordTable.count();
-        m_store.SortRecordsByDate(qint16(total));
+        const int total = count + int(added.size());
+        const auto byDate = [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); };
+        const auto existing = m_store.RecordTable.begin(), existingEnd = existing + count;
+        if (std::is_sorted(existing, existingEnd, byDate)) {
+            // A file the editor wrote is in order: the new records, put in order among themselves, are merged into
+            // it. Both steps are stable and the file's records come first on a day, as the store's sort of the
+            // whole table leaves them, at the cost of one pass.
+            std::vector<ReminderRecord> sortedAdded = added;
+            std::stable_sort(sortedAdded.begin(), sortedAdded.end(), byDate);
+            std::vector<ReminderRecord> merged;
+            merged.reserve(std::size_t(total));
+            std::merge(existing, existingEnd, sortedAdded.begin(), sortedAdded.end(), std::back_inserter(merged),
+                       byDate);
+            m_store.RecordTable.swap(merged);
+        } else {
+            for (const ReminderRecord &record : added)
+                m_store.RecordTable.append(record);
+            m_store.SortRecordsByDate(qint16(total));
+        }
         // No back up given: the rotation makes the file as it was the back up.
         m_store.SaveRecords(qint16(total));
         m_store.BackupPending = 0;

@@ -160,7 +160,9 @@ std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
         fail(QStringLiteral("Cannot read"), path, QStringLiteral("it is not a plain file"));
     if (info.st_size > LargestReadableFile)
         failTooLarge(path, info.st_size);
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    // A byte more than the file holds, so that the read that finds its end needs no larger buffer: growing it
+    // would copy the whole file once more.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {

@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <random>
+
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +72,46 @@ TEST_F(ImportTransaction, AddsTheRecordsSortedAndTheBackUpIsTheFileBefore)
     EXPECT_EQ(mode.st_mode & 0777, 0400u) << "the data file's read permissions are the user's choice";
     EXPECT_EQ(store.BackupPending, 0);
     EXPECT_EQ(folderNames(), (QStringList {RecordStore::BackupFileName, RecordStore::DataFileName}));
+}
+
+TEST_F(ImportTransaction, NewRecordsJoinAnOrderedFileAsTheStoresSortOfTheWholeTableWouldPutThem)
+{
+    // Few days, so that most records share their day with others of the file and of the import; the names tell
+    // the records apart, so that an order of equal days that differs shows.
+    std::mt19937 random(7);
+    const auto someRecords = [&](const char *prefix, int n) {
+        std::vector<ReminderRecord> records;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray name = prefix + QByteArray::number(i);
+            records.push_back(makeRecord(name.constData(), int(random() % 3) + 1, int(random() % 3) + 1));
+        }
+        return records;
+    };
+    for (const int added : {1, 2, 7, 40}) {
+        SCOPED_TRACE(added);
+        // The file as the editor leaves it: in the store's order.
+        RecordStore sorter(dir.path());
+        const std::vector<ReminderRecord> file = someRecords("Old ", 30);
+        sorter.RecordTable.resize(int(file.size()));
+        std::copy(file.begin(), file.end(), sorter.RecordTable.begin());
+        sorter.SortRecordsByDate(qint16(file.size()));
+        QByteArray before;
+        for (const ReminderRecord &record : sorter.RecordTable)
+            record.appendLine(before);
+        writeGuardedData(before);
+
+        // What the store's sort makes of the file's records with the new ones after them.
+        const std::vector<ReminderRecord> imported = someRecords("New ", added);
+        for (const ReminderRecord &record : imported)
+            sorter.RecordTable.append(record);
+        sorter.SortRecordsByDate(qint16(sorter.RecordTable.count()));
+        QByteArray expected;
+        for (const ReminderRecord &record : sorter.RecordTable)
+            record.appendLine(expected);
+
+        EXPECT_EQ(import(imported).kind, Outcome::Done);
+        EXPECT_EQ(readBytes(data()), expected);
+    }
 }
 
 TEST_F(ImportTransaction, WithoutADataFileMakesOne)
