@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build's tests but the whole-program ones, then
-# the same under AddressSanitizer and UndefinedBehaviorSanitizer (with the fuzz targets when clang is there), then
-# the whole-program tests.
+# Installs what is missing, builds, and runs every test: the unit tests and the fuzz targets once, in the build
+# with AddressSanitizer and UndefinedBehaviorSanitizer (build-san/), then the whole-program tests, the package and
+# the benchmarks' checks on the Release build (build/) that ./run.sh installs and the package is made of.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
-scripts/build.sh
-# The quick tests first, so that a failure shows before the sanitizer build's long compile.
-ctest --test-dir build --output-on-failure -j2 -LE whole
 
-# Configured every time, so that a build-san/ from an older set of options takes the current one.
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DALMANOOK_SANITIZE=ON -DALMANOOK_WIDGETS=ON)
+# Configured every time, so that a build-san/ from an older set of options takes the current one. Unoptimised:
+# compiling is most of this script's time and -O0 halves it, while the tests spend their time in Qt and the
+# system, not in code of ours; line tables are all the sanitizers' reports need.
+options=(-DCMAKE_BUILD_TYPE=Debug -DALMANOOK_SANITIZE=ON -DALMANOOK_WIDGETS=ON)
 if command -v clang++ >/dev/null; then
-    options+=(-DCMAKE_CXX_COMPILER=clang++ -DALMANOOK_FUZZ=ON)
+    options+=(-DCMAKE_CXX_COMPILER=clang++ -DALMANOOK_FUZZ=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only")
 else
-    options+=(-DALMANOOK_FUZZ=OFF)
+    options+=(-DALMANOOK_FUZZ=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
 fi
 cmake -S . -B build-san -G Ninja "${options[@]}"
 cmake --build build-san
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The quick binaries first (their COST), so that a failure shows early.
 ctest --test-dir build-san --output-on-failure -j2 -LE whole
-# The whole-program tests and the start-up benchmark's check (Xvfb) run in the normal build only, and last: they
-# are the slowest.
-ctest --test-dir build --output-on-failure -j2 -L whole
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# The programs as they are installed and packaged, what the whole-program tests drive, and the benchmarks.
+scripts/build.sh almanook_whole_test_programs
+ctest --test-dir build --output-on-failure -j2 -L 'whole|bench'
