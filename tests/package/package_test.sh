@@ -134,6 +134,14 @@ click_at() { # window x-twips y-twips
 type_text() { xdotool type --delay 30 "$1"; sleep 0.1; }
 key() { xdotool key --delay 50 "$@"; sleep 0.2; }
 
+# A dry run of the package's import shows its plan and makes nothing, not even the user's records folder.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy Dune\r\nBDAY:1970-05-01\r\nEND:VCARD\r\n' >"$work/dry.vcf"
+chmod 644 "$work/dry.vcf"
+run_as_user "$root/usr/bin/almanook_import" --dry-run "$work/dry.vcf" | grep -q 'Cy Dune' ||
+    fail "the package's import did not show its plan"
+[ ! -e "$home/.local/share/almanook" ] || fail "a dry run of the import made the records folder"
+echo "import: a dry run makes nothing"
+
 (cd "$home" && exec "${user_env[@]}" "${as_user[@]}" "$root/usr/bin/almanook_editor") &
 editor=$!
 pids+=("$editor")
