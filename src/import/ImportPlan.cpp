@@ -45,21 +45,28 @@ Key keyOf(const ReminderRecord &record)
             trimmedView(record.eventBytes())};
 }
 
+// Eight bytes a step: the texts are short, and a hash that needs no set-up is cheapest for them.
+quint64 mixed(quint64 h, QByteArrayView bytes)
+{
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    h = (h ^ quint64(left)) * multiplier;
+    for (; left >= 8; left -= 8, p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    quint64 word = 0;
+    std::memcpy(&word, p, std::size_t(left));
+    h = (h ^ word) * multiplier;
+    return h ^ (h >> 32);
+}
+
 quint32 hashOf(const Key &key)
 {
-    // FNV-1a: the texts are short, and a hash that needs no set-up is cheapest for them.
-    quint64 h = 14695981039346656037ull;
-    const auto mix = [&h](unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
-    };
-    for (const char c : key.name)
-        mix(static_cast<unsigned char>(c));
-    mix(0);
-    mix(key.month);
-    mix(key.day);
-    for (const char c : key.event)
-        mix(static_cast<unsigned char>(c));
+    const quint64 h = mixed(mixed(quint64(key.month) << 8 | key.day, key.name), key.event);
     return quint32(h ^ (h >> 32));
 }
 

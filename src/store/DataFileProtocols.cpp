@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <utility>
 
 const QString DataFileProtocols::NoEntriesMessage = QStringLiteral("There are no entries on file!");
@@ -458,18 +457,41 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
         guard.unguard();
 
         const int total = count + int(added.size());
-        const auto byDate = [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); };
-        const auto existing = m_store.RecordTable.begin(), existingEnd = existing + count;
-        if (std::is_sorted(existing, existingEnd, byDate)) {
-            // A file the editor wrote is in order: the new records, put in order among themselves, are merged into
-            // it. Both steps are stable and the file's records come first on a day, as the store's sort of the
-            // whole table leaves them, at the cost of one pass.
-            std::vector<ReminderRecord> sortedAdded = added;
-            std::stable_sort(sortedAdded.begin(), sortedAdded.end(), byDate);
+        // A file the editor wrote is in order: the new records, put in order among themselves, are merged into it.
+        // Both steps are stable and the file's records come first on a day, as the store's sort of the whole table
+        // leaves them, at the cost of one pass.
+        const auto existing = m_store.RecordTable.begin();
+        std::vector<int> fileKeys(static_cast<std::size_t>(count));
+        std::transform(existing, existing + count, fileKeys.begin(),
+                       [](const ReminderRecord &r) { return r.dateKey(); });
+        if (std::is_sorted(fileKeys.begin(), fileKeys.end())) {
+            // The new records by a counting sort on their key, stable as the store's.
+            std::vector<int> addedKeys(added.size());
+            std::transform(added.begin(), added.end(), addedKeys.begin(),
+                           [](const ReminderRecord &r) { return r.dateKey(); });
+            const auto [lowest, highest] = std::minmax_element(addedKeys.begin(), addedKeys.end());
+            std::vector<std::size_t> starts(std::size_t(*highest - *lowest + 2), 0);
+            for (const int key : addedKeys)
+                ++starts[std::size_t(key - *lowest + 1)];
+            for (std::size_t k = 1; k < starts.size(); ++k)
+                starts[k] += starts[k - 1];
+            std::vector<std::size_t> order(added.size());
+            for (std::size_t i = 0; i < added.size(); ++i)
+                order[starts[std::size_t(addedKeys[i] - *lowest)]++] = i;
+
             std::vector<ReminderRecord> merged;
             merged.reserve(std::size_t(total));
-            std::merge(existing, existingEnd, sortedAdded.begin(), sortedAdded.end(), std::back_inserter(merged),
-                       byDate);
+            std::size_t a = 0, b = 0;
+            while (a < fileKeys.size() && b < order.size()) {
+                // On the same day the file's record comes first.
+                if (addedKeys[order[b]] < fileKeys[a])
+                    merged.push_back(added[order[b++]]);
+                else
+                    merged.push_back(existing[std::ptrdiff_t(a++)]);
+            }
+            merged.insert(merged.end(), existing + std::ptrdiff_t(a), existing + count);
+            for (; b < order.size(); ++b)
+                merged.push_back(added[order[b]]);
             m_store.RecordTable.swap(merged);
         } else {
             for (const ReminderRecord &record : added)
