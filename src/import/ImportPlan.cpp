@@ -27,11 +27,20 @@ struct Key
     }
 };
 
-// QByteArrayView::trimmed, inline: it runs for every record of the file.
+// QByteArrayView::trimmed, inline: it runs for every record of the file, whose fields are padded with blanks,
+// which are passed over eight at a time.
 QByteArrayView trimmedView(QByteArrayView bytes)
 {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype from = 0, to = bytes.size();
+    constexpr quint64 blanks = 0x2020202020202020ull;
+    while (to >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + to - 8, 8);
+        if (word != blanks)
+            break;
+        to -= 8;
+    }
     while (from < to && space(bytes[from]))
         ++from;
     while (to > from && space(bytes[to - 1]))
