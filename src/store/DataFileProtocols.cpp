@@ -435,14 +435,17 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
     try {
         // The recovery is the editor's: a damaged file is only refused here, and nothing is lifted or copied before
         // there is something to write.
-        qint16 count = 0;
-        const auto status = m_store.CountRecords(count);
+        // Counted and loaded in one reading by the count's rule, the bytes kept to tell whether the file changed
+        // while the plan waited.
+        const std::optional<QByteArray> found = m_store.readDataFile();
+        DataFileReader::Reading reading = found ? DataFileReader::readRecords(*found) : DataFileReader::Reading {};
+        const CountStatus status = reading.status;
+        const int count = reading.records.count();
         if (status == CountStatus::Damaged)
             return damagedForImport();
         if (const auto refused = refusal(status, count, true, guard))
             return *refused;
-        m_store.RecordTable.resize(count);
-        m_store.LoadRecords();
+        m_store.RecordTable = std::move(reading.records);
 
         const std::vector<ReminderRecord> added = plan(count);
         if (added.empty())
@@ -452,7 +455,7 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
         if (qsizetype(count) + qsizetype(added.size()) > RecordStore::MaxRecords)
             return importTooLarge(count, int(added.size()));
         // The plan may have waited on the user: the records it was made on must still be the file's.
-        if (m_store.readDataFile() != m_store.countedFile())
+        if (m_store.readDataFile() != found)
             return changedDuringImport();
         guard.unguard();
 
