@@ -23,7 +23,13 @@ public:
     // Where the lock lies for a folder the user can or cannot write.
     static QString lockPath(const QString &appDir, bool folderWritable);
 
+    // How old a lock file that names no owner must be to count as left by a killed program.
+    static constexpr qint64 OwnerlessAfterMs = 5000;
+
 private:
+    bool tryLock();
+    bool namesNoOwner() const;
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

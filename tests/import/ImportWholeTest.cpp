@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace {
@@ -383,6 +384,19 @@ TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
         next.insert(next.end(), added.begin(), added.end());
         const QByteArray expected = sortedFile(next);
 
+        const bool ranToEnd = round % 10 == 0;
+        if (ranToEnd) {
+            // A kill between making the lock file and writing its owner into it leaves one that names nobody,
+            // which the next import, a while later, takes over. Made that much older here.
+            const QByteArray lock = QFile::encodeName(SingleInstance::lockPath(folder.path()));
+            struct stat info
+            {
+            };
+            if (::stat(lock.constData(), &info) == 0) {
+                const utimbuf times {info.st_atime, info.st_mtime - 60};
+                ASSERT_EQ(::utime(lock.constData(), &times), 0);
+            }
+        }
         std::vector<std::string> keep;
         const auto args = argv({"--yes", cards.toStdString()}, keep);
         const pid_t child = ::fork();
@@ -395,7 +409,6 @@ TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
             ::_exit(127);
         }
         int status = 0;
-        const bool ranToEnd = round % 10 == 0;
         if (ranToEnd) {
             // Every tenth runs to its end, to time a whole import on this machine and build as its load changes.
             QElapsedTimer timer;
