@@ -343,6 +343,9 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         wantedNames.append(QString::fromLatin1(name));
     VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
+    // Only right after an AGENT without a value does a BEGIN open a card inside the card; anywhere else it starts
+    // the next card, the open one having lost its END, so that one broken card does not hide all after it.
+    bool agentOpen = false;
     int number = 0;
     QByteArray joined;
     for (PhysicalLines lines(bytes); !lines.atEnd();) {
@@ -373,14 +376,23 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
             }
             line = joined;
         }
+        // Files joined one after the other may each start with a byte order mark.
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
         const Head head = headOf(line);
         if (head.name.isEmpty())
             continue;
         if (isCardMark(head, line, Begin)) {
-            if (depth++ == 0) {
+            if (depth == 1 && !agentOpen)
+                take(card);
+            if (depth == 0 || (depth == 1 && !agentOpen)) {
+                depth = 1;
                 card.number = ++number;
                 card.properties.clear();
+            } else {
+                ++depth;
             }
+            agentOpen = false;
             continue;
         }
         if (depth == 0)
@@ -392,6 +404,8 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         }
         if (depth > 1)
             continue;
+        agentOpen = head.name.compare(QByteArrayView("AGENT", 5), Qt::CaseInsensitive) == 0
+            && trimmedView(line.sliced(head.end + 1)).isEmpty();
         QString name;
         if (!wanted.isEmpty()) {
             const auto found = std::find_if(wanted.begin(), wanted.end(), [&](const QByteArray &w) {

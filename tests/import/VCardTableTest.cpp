@@ -242,6 +242,23 @@ TEST(VCardFile, PassesOverWhatIsNoCardOfItsOwn)
     EXPECT_EQ(read[1].first(QStringLiteral("BDAY"))->value, QStringLiteral("1970-07-07"));
 }
 
+// A card that lost its END (a file cut and joined by hand) ends where the next begins, and files joined one after
+// the other keep every card, their byte order marks too.
+TEST(VCardFile, ACardWithoutItsEndHidesNoCardAfterIt)
+{
+    const QList<VCard> read = VCardReader::read("BEGIN:VCARD\r\nFN:No end\r\nBDAY:1980-01-02\r\n"
+                                                "BEGIN:VCARD\r\nFN:Next\r\nBDAY:1981-03-04\r\nEND:VCARD\r\n"
+                                                "\xEF\xBB\xBF"
+                                                "BEGIN:VCARD\r\nFN:Joined\r\nEND:VCARD\r\n");
+    QStringList names;
+    for (const VCard &card : read)
+        names.append(card.first(QStringLiteral("FN"))->value);
+    EXPECT_EQ(names, (QStringList {"No end", "Next", "Joined"}));
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].first(QStringLiteral("BDAY"))->value, QStringLiteral("1980-01-02"));
+    EXPECT_EQ(read[1].number, 2);
+}
+
 TEST(VCardFile, QuotedParameterValuesMayHoldColonsAndSemicolons)
 {
     const QList<VCard> read = VCardReader::read("BEGIN:VCARD\r\nitem1.BDAY;X-NOTE=\"a:b;c\";TYPE=x,y:1990-01-02\r\n"
