@@ -12,13 +12,13 @@ QString counted(int n, const QString &one, const QString &many)
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
-// What makes two records the same for the duplicate check. The month and the day count as the bytes they were
-// once keyed by.
+// What makes two records the same for the duplicate check: the whole month and day, as a foreign file may hold
+// any number there (month 258 is no February).
 struct Key
 {
     QByteArrayView name;
-    quint8 month;
-    quint8 day;
+    qint16 month;
+    qint16 day;
     QByteArrayView event;
 
     bool operator==(const Key &other) const
@@ -50,8 +50,7 @@ QByteArrayView trimmedView(QByteArrayView bytes)
 
 Key keyOf(const ReminderRecord &record)
 {
-    return {trimmedView(record.nameBytes()), quint8(record.Month), quint8(record.Day),
-            trimmedView(record.eventBytes())};
+    return {trimmedView(record.nameBytes()), record.Month, record.Day, trimmedView(record.eventBytes())};
 }
 
 // Eight bytes a step: the texts are short, and a hash that needs no set-up is cheapest for them.
@@ -75,7 +74,7 @@ quint64 mixed(quint64 h, QByteArrayView bytes)
 
 quint32 hashOf(const Key &key)
 {
-    const quint64 h = mixed(mixed(quint64(key.month) << 8 | key.day, key.name), key.event);
+    const quint64 h = mixed(mixed(quint64(quint16(key.month)) << 16 | quint16(key.day), key.name), key.event);
     return quint32(h ^ (h >> 32));
 }
 

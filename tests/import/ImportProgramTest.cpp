@@ -178,4 +178,28 @@ TEST(ImportPlanText, NamesEveryRecordWithItsYearWhenItHasOne)
     EXPECT_EQ(ImportPlan::line(makeRecord("  Ann", 1, 31, 1999)), QStringLiteral("Ann - Birthday - 31 January 1999"));
 }
 
+// Only a record of the same name, month, day and event is the card's already: the file's months and days are
+// whole numbers, whatever they hold.
+TEST(ImportPlanDuplicates, AreTheSameNameMonthDayAndEventOnly)
+{
+    RecordArray file;
+    file.append(makeRecord("Ann", 2 + 256, 3));
+    file.append(makeRecord("Bob", 4, 5 + 256));
+    file.append(makeRecord("Cy", 6, 7, 0, "Anniversary"));
+    file.append(makeRecord("  Dee  ", 8, 9));
+    ImportPlan plan(file, file.count(), false);
+    const QList<VCard> cards = VCardReader::read("BEGIN:VCARD\r\nFN:Ann\r\nBDAY:--0203\r\nEND:VCARD\r\n"
+                                                 "BEGIN:VCARD\r\nFN:Bob\r\nBDAY:--0405\r\nEND:VCARD\r\n"
+                                                 "BEGIN:VCARD\r\nFN:Cy\r\nBDAY:--0607\r\nEND:VCARD\r\n"
+                                                 "BEGIN:VCARD\r\nFN:Dee\r\nBDAY:--0809\r\nEND:VCARD\r\n"
+                                                 "BEGIN:VCARD\r\nFN:Dee \r\nBDAY:1950-08-09\r\nEND:VCARD\r\n");
+    plan.addCards(QStringLiteral("cards.vcf"), cards);
+    QStringList added;
+    for (const ReminderRecord &record : plan.records())
+        added.append(ImportPlan::line(record));
+    EXPECT_EQ(added,
+              (QStringList {"Ann - Birthday - 3 February", "Bob - Birthday - 5 April", "Cy - Birthday - 7 June"}));
+    EXPECT_EQ(plan.alreadyThere(), 2);
+}
+
 } // namespace
