@@ -2,8 +2,8 @@
 
 #include "store/Windows1252.h"
 
-#include <QDate>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -140,6 +140,16 @@ std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStri
     return Event {*bytes, what};
 }
 
+// Whether the day exists in the proleptic Gregorian calendar, as QDate has it, for a year of 1 to 9999.
+bool exists(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && leap ? 29 : Days[month - 1]);
+}
+
 struct Parsed
 {
     int year = -1; // -1 when the value gives none
@@ -213,7 +223,7 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
         return std::nullopt;
     }
     // Without a year, 29 February exists: the leap year 2000 stands in.
-    if (!QDate(hasYear ? date.year : 2000, date.month, date.day).isValid()) {
+    if (!exists(hasYear ? date.year : 2000, date.month, date.day)) {
         notes.append(QStringLiteral("%1 \"%2\" is a date that does not exist, so it was skipped.").arg(what, value));
         return std::nullopt;
     }
@@ -246,7 +256,8 @@ const QList<QByteArray> &VCardContact::propertyNames()
 VCardContact VCardContact::read(const VCard &card)
 {
     VCardContact contact;
-    QList<const VCardProperty *> dates;
+    // On the stack: most cards have a date or two.
+    QVarLengthArray<const VCardProperty *, 4> dates;
     for (const VCardProperty &property : card.properties) {
         if (isDateProperty(property))
             dates.append(&property);

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,28 @@ constexpr QByteArrayView End("END", 3);
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Whether `bytes` starts with a UTF-8 byte order mark, asked of every line without a call.
+bool hasByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+}
+
+// `bytes` equals `upper` (ASCII upper case) but for the case of its ASCII letters: what qstrnicmp tells for an ASCII
+// word, inline, as it is asked of every line.
+bool equalsUpper(QByteArrayView bytes, QByteArrayView upper)
+{
+    if (bytes.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
 }
 
 // QByteArrayView::trimmed, inline: it runs on every line.
@@ -55,9 +78,7 @@ private:
             m_start = m_bytes.size() + 1;
             return;
         }
-        qsizetype end = m_start;
-        while (end < m_bytes.size() && m_bytes[end] != '\n' && m_bytes[end] != '\r')
-            ++end;
+        const qsizetype end = std::min(nextOf('\n', m_feedAt), nextOf('\r', m_carriageAt));
         m_end = end;
         m_after = end;
         if (m_after < m_bytes.size()) {
@@ -68,7 +89,23 @@ private:
         }
     }
 
+    // Where the next `c` at or after the line's start is, the end when there is none. Each is looked for a block at a
+    // time and only again once passed, so that a file of one kind of line end is not searched to its end for the
+    // other at every line.
+    qsizetype nextOf(char c, qsizetype &found) const
+    {
+        if (found < m_start) {
+            const char *const data = m_bytes.data();
+            const auto *at
+                = static_cast<const char *>(std::memchr(data + m_start, c, std::size_t(m_bytes.size() - m_start)));
+            found = at ? at - data : m_bytes.size();
+        }
+        return found;
+    }
+
     QByteArrayView m_bytes;
+    qsizetype m_feedAt = -1;
+    qsizetype m_carriageAt = -1;
     qsizetype m_start = 0;
     qsizetype m_end = 0;
     qsizetype m_after = 0;
@@ -78,6 +115,14 @@ private:
 // one); -1 when the line has none.
 qsizetype headEnd(QByteArrayView line)
 {
+    // Most heads hold no double quote: the first colon is the one.
+    if (line.isEmpty())
+        return -1;
+    const auto *colon = static_cast<const char *>(std::memchr(line.data(), ':', std::size_t(line.size())));
+    if (!colon)
+        return -1;
+    if (!std::memchr(line.data(), '"', std::size_t(colon - line.data())))
+        return colon - line.data();
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == '"')
@@ -160,9 +205,8 @@ Head headOf(QByteArrayView line)
     if (head.end <= 0)
         return head;
     const QByteArrayView text = line.first(head.end);
-    head.parametersAt = text.indexOf(';');
-    if (head.parametersAt < 0)
-        head.parametersAt = head.end;
+    const auto *semicolon = static_cast<const char *>(std::memchr(text.data(), ';', std::size_t(text.size())));
+    head.parametersAt = semicolon ? semicolon - text.data() : head.end;
     const QByteArrayView fullName = trimmedView(text.first(head.parametersAt));
     qsizetype dot = fullName.size() - 1;
     while (dot >= 0 && fullName[dot] != '.')
@@ -177,7 +221,8 @@ Head headOf(QByteArrayView line)
 VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString &name)
 {
     VCardProperty property;
-    property.group = fromAscii(head.group);
+    if (!head.group.isEmpty())
+        property.group = fromAscii(head.group);
     property.name = name.isNull() ? fromAscii(head.name).toUpper() : name;
     if (head.parametersAt < head.end) {
         const QList<QByteArrayView> parameters
@@ -202,6 +247,11 @@ VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString
     }
 
     QByteArrayView rawValue = line.sliced(head.end + 1);
+    // Most lines have no parameter: nothing to look up then.
+    if (property.parameters.isEmpty()) {
+        property.value = decodeValue(rawValue, QString());
+        return property;
+    }
     QByteArray decoded;
     if (property.parameter(QStringLiteral("ENCODING")).compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)
         == 0) {
@@ -240,8 +290,7 @@ QString unescape(QStringView text)
 bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
     // Every line is asked: most are told by their length alone.
-    return head.name.size() == mark.size() && head.name.compare(mark, Qt::CaseInsensitive) == 0
-        && trimmedView(line.sliced(head.end + 1)).compare("VCARD", Qt::CaseInsensitive) == 0;
+    return equalsUpper(head.name, mark) && equalsUpper(trimmedView(line.sliced(head.end + 1)), "VCARD");
 }
 
 } // namespace
@@ -337,10 +386,13 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    // The names kept, each made once.
+    // The names kept, each made once, and in upper case to be compared with.
     QStringList wantedNames;
-    for (const QByteArray &name : wanted)
+    QList<QByteArray> wantedUpper;
+    for (const QByteArray &name : wanted) {
         wantedNames.append(QString::fromLatin1(name));
+        wantedUpper.append(name.toUpper());
+    }
     VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     // Only right after an AGENT without a value does a BEGIN open a card inside the card; anywhere else it starts
@@ -377,7 +429,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
             line = joined;
         }
         // Files joined one after the other may each start with a byte order mark.
-        if (line.startsWith("\xEF\xBB\xBF"))
+        if (hasByteOrderMark(line))
             line = line.sliced(3);
         const Head head = headOf(line);
         if (head.name.isEmpty())
@@ -404,16 +456,14 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         }
         if (depth > 1)
             continue;
-        agentOpen = head.name.compare(QByteArrayView("AGENT", 5), Qt::CaseInsensitive) == 0
-            && trimmedView(line.sliced(head.end + 1)).isEmpty();
+        agentOpen = equalsUpper(head.name, "AGENT") && trimmedView(line.sliced(head.end + 1)).isEmpty();
         QString name;
         if (!wanted.isEmpty()) {
-            const auto found = std::find_if(wanted.begin(), wanted.end(), [&](const QByteArray &w) {
-                return w.size() == head.name.size() && qstrnicmp(w.constData(), head.name.data(), w.size()) == 0;
-            });
-            if (found == wanted.end())
+            const auto found = std::find_if(wantedUpper.cbegin(), wantedUpper.cend(),
+                                            [&](const QByteArray &w) { return equalsUpper(head.name, w); });
+            if (found == wantedUpper.cend())
                 continue;
-            name = wantedNames[found - wanted.begin()];
+            name = wantedNames[found - wantedUpper.cbegin()];
         }
         card.properties.append(parseProperty(line, head, name));
     }

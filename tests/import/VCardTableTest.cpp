@@ -83,6 +83,12 @@ const Row Forms[] = {
     {"30 February", "FN:Ann\r\nBDAY:1990-02-30\r\n", "Ann", "\"1990-02-30\" is a date that does not exist", 1},
     {"month 13", "FN:Ann\r\nBDAY:19901301\r\n", "Ann", "\"19901301\" is a date that does not exist", 1},
     {"29 February of a year not leap", "FN:Ann\r\nBDAY:1990-02-29\r\n", "Ann", "does not exist", 1},
+    {"29 February of a century not leap", "FN:Ann\r\nBDAY:1900-02-29\r\n", "Ann", "does not exist", 1},
+    {"29 February of a century leap", "FN:Ann\r\nBDAY:1600-02-29\r\n", "Ann | 2/28/1600 Birthday",
+     "taken as 28 February"},
+    {"31 April", "FN:Ann\r\nBDAY:--0431\r\n", "Ann", "\"--0431\" is a date that does not exist", 1},
+    {"day 0", "FN:Ann\r\nBDAY:1990-04-00\r\n", "Ann", "\"1990-04-00\" is a date that does not exist", 1},
+    {"31 December", "FN:Ann\r\nBDAY:1990-12-31\r\n", "Ann | 12/31/1990 Birthday"},
     {"year 0", "FN:Ann\r\nBDAY:0000-04-15\r\n", "Ann", "\"0000-04-15\" has a year outside 1 to 9999", 1},
     {"29 February", "FN:Ann\r\nBDAY:2000-02-29\r\n", "Ann | 2/28/2000 Birthday",
      "the birthday on 29 February was taken as 28 February"},
@@ -212,8 +218,11 @@ TEST(VCardFile, ReadsEveryCardWhateverItsLineEndsAndByteOrderMark)
 {
     const QByteArray cards = "BEGIN:VCARD\nFN:A\nBDAY:1990-01-01\nEND:VCARD\n"
                              "BEGIN:VCARD\nFN:B\nEND:VCARD\n";
+    // And each line its own: a line end looked for is not taken from a line before.
+    const QByteArray mixed = "BEGIN:VCARD\rFN:A\r\nBDAY:1990-01-01\nEND:VCARD\r\r\n"
+                             "BEGIN:VCARD\nFN:B\rEND:VCARD";
     for (const QByteArray &file : {cards, "\xEF\xBB\xBF" + cards, QByteArray(cards).replace("\n", "\r\n"),
-                                   QByteArray(cards).replace("\n", "\r")}) {
+                                   QByteArray(cards).replace("\n", "\r"), mixed}) {
         const QList<VCard> read = VCardReader::read(file);
         ASSERT_EQ(read.size(), 2) << file.toStdString();
         EXPECT_EQ(read[0].number, 1);
