@@ -287,6 +287,30 @@ QString unescape(QStringView text)
     return out;
 }
 
+// A wanted name as a text of static storage when it is one the card rules ask for: given to every property of that
+// name, it then counts no references, which costs more than the rest of a line's reading.
+QString wantedName(const QByteArray &name)
+{
+    static const QString known[] = {
+        QStringLiteral("FN"),
+        QStringLiteral("N"),
+        QStringLiteral("ORG"),
+        QStringLiteral("BDAY"),
+        QStringLiteral("X-ABDATE"),
+        QStringLiteral("X-ABLABEL"),
+        QStringLiteral("ANNIVERSARY"),
+        QStringLiteral("X-ANNIVERSARY"),
+        QStringLiteral("X-EVOLUTION-ANNIVERSARY"),
+        QStringLiteral("X-MS-ANNIVERSARY"),
+        QStringLiteral("X-KADDRESSBOOK-X-ANNIVERSARY"),
+    };
+    for (const QString &text : known) {
+        if (text == QLatin1StringView(name))
+            return text;
+    }
+    return QString::fromLatin1(name);
+}
+
 bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
     // Every line is asked: most are told by their length alone.
@@ -390,7 +414,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
     QStringList wantedNames;
     QList<QByteArray> wantedUpper;
     for (const QByteArray &name : wanted) {
-        wantedNames.append(QString::fromLatin1(name));
+        wantedNames.append(wantedName(name));
         wantedUpper.append(name.toUpper());
     }
     VCard card;
