@@ -203,7 +203,10 @@ std::optional<Parsed> parseDate(QStringView value)
 // The date of `property`, the year 0 when it gives none; empty with a note when it gives no date that can be a record.
 std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QString &what, QStringList &notes)
 {
-    const QString value = property.text().trimmed();
+    // Looked at in place unless it holds an escape: a copy of a text shared with the card counts references.
+    const bool escaped = property.value.contains(QLatin1Char('\\'));
+    const QString unescaped = escaped ? property.text() : QString();
+    const QStringView value = QStringView(escaped ? unescaped : property.value).trimmed();
     if (property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
         notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, value));
         return std::nullopt;
