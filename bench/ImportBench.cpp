@@ -1,6 +1,7 @@
 // The whole import (the lock, the data file read, the cards read, the plan printed, the records added, sorted and
 // written with the rotation) of n cards into a file of 2n records, against a plain read of the resulting file
 // with a flushed copy written out, measured in the same run.
+#include "RawCopy.h"
 #include "import/ImportProgram.h"
 #include "store/RecordStore.h"
 
@@ -131,18 +132,7 @@ void BM_ImportedRawReadWrite(benchmark::State &state)
 {
     ImportFixture f(int(state.range(0)));
     writeDurably(f.folder.filePath(QStringLiteral("imported")), f.import(nullptr));
-    const QString copy = f.folder.filePath(QStringLiteral("copy"));
-    for (auto _ : state) {
-        QFile in(f.folder.filePath(QStringLiteral("imported")));
-        in.open(QIODevice::ReadOnly);
-        const QByteArray bytes = in.readAll();
-        QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()
-            || ::fsync(out.handle()) != 0)
-            state.SkipWithError("the copy failed");
-        out.close();
-        QFile::remove(copy);
-    }
+    rawReadWrite(state, f.folder.filePath(QStringLiteral("imported")), f.folder.filePath(QStringLiteral("copy")));
 }
 
 // n cards into a file of 2n records.

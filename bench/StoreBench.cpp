@@ -1,5 +1,6 @@
 // Speed of the record store against references measured in the same run: the bubble sort that first defined
 // the date order, and a plain read of the data file with a flushed copy written out.
+#include "RawCopy.h"
 #include "ReferenceBubbleSort.h"
 
 #include "store/DataFileProtocols.h"
@@ -156,18 +157,7 @@ void BM_AddTransaction(benchmark::State &state)
 void BM_RawReadWrite(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));
-    const QString copy = f.folder.filePath(QStringLiteral("copy"));
-    for (auto _ : state) {
-        QFile in(f.store.dataFilePath());
-        in.open(QIODevice::ReadOnly);
-        const QByteArray bytes = in.readAll();
-        QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()
-            || ::fsync(out.handle()) != 0)
-            state.SkipWithError("the copy failed");
-        out.close();
-        QFile::remove(copy);
-    }
+    rawReadWrite(state, f.store.dataFilePath(), f.folder.filePath(QStringLiteral("copy")));
 }
 
 void sizes(benchmark::internal::Benchmark *b)

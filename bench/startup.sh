@@ -10,26 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-7}
-timer=$build/bench/startup_timer
-for program in "$timer" "$build/bench/bare_window" "$build/bench/menu_window" "$build/almanook_editor"; do
-    [ -x "$program" ] || { echo "startup.sh: $program is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/scripts/virtual_display.sh"
-# -noreset: the server must not restart whenever its last client leaves, between two runs.
-start_virtual_display 161 230 -noreset
-unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-mkdir "$work/app"
-cp "$build/almanook_editor" "$build/almanook_help.html" "$work/app/"
+me=startup.sh
+source "$root/bench/startup_setup.sh"
 
 : >"$work/bare" && : >"$work/menu" && : >"$work/editor"
 for _ in $(seq "$runs"); do

@@ -8,25 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 command -v valgrind >/dev/null || { echo "startup_instructions.sh: valgrind is missing: run scripts/setup.sh" >&2; exit 1; }
-timer=$build/bench/startup_timer
-for program in "$timer" "$build/bench/bare_window" "$build/bench/menu_window" "$build/almanook_editor"; do
-    [ -x "$program" ] || { echo "startup_instructions.sh: $program is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/scripts/virtual_display.sh"
-start_virtual_display 161 230 -noreset
-unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-mkdir "$work/app"
-cp "$build/almanook_editor" "$build/almanook_help.html" "$work/app/"
+me=startup_instructions.sh
+source "$root/bench/startup_setup.sh"
 
 # count NAME TITLE PROGRAM: the instructions PROGRAM executed from its start to its close.
 count() {
