@@ -9,8 +9,10 @@ scripts/setup.sh
 
 # Configured every time, so that a build-san/ from an older set of options takes the current one. Unoptimised:
 # compiling is most of this script's time and -O0 halves it, while the tests spend their time in Qt and the
-# system, not in code of ours; line tables are all the sanitizers' reports need.
-options=(-DCMAKE_BUILD_TYPE=Debug -DALMANOOK_SANITIZE=ON -DALMANOOK_WIDGETS=ON)
+# system, not in code of ours; line tables are all the sanitizers' reports need. Each target's files compiled as
+# one, as in build/ (scripts/build.sh).
+options=(-DCMAKE_BUILD_TYPE=Debug -DALMANOOK_SANITIZE=ON -DALMANOOK_WIDGETS=ON -DCMAKE_UNITY_BUILD=ON
+    -DCMAKE_UNITY_BUILD_BATCH_SIZE=0)
 if command -v clang++ >/dev/null; then
     options+=(-DCMAKE_CXX_COMPILER=clang++ -DALMANOOK_FUZZ=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only")
 else

@@ -1,7 +1,7 @@
 // The whole import (the lock, the data file read, the cards read, the plan printed, the records added, sorted and
 // written with the rotation) of n cards into a file of 2n records, against a plain read of the resulting file
 // with a flushed copy written out, measured in the same run.
-#include "RawCopy.h"
+#include "BenchFiles.h"
 #include "import/ImportProgram.h"
 #include "store/RecordStore.h"
 
@@ -16,26 +16,6 @@
 #include <vector>
 
 namespace {
-
-// On the build directory's disk: a RAM-backed folder would hide the cost of flushing.
-QTemporaryDir benchFolder()
-{
-    return QTemporaryDir(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
-}
-
-// Written and flushed, so that no dirty page of the set-up is left for a measured flush to pay for; read-only, as
-// the editor leaves it.
-void writeDurably(const QString &path, const QByteArray &bytes)
-{
-    if (QFile::exists(path))
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
-        std::abort();
-    file.close();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-}
 
 // `records` records of the data file, each a birthday on a random day, in the order by date in which the editor
 // keeps the file.

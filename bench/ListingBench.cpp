@@ -1,6 +1,7 @@
 // Speed of the listings against the load of the same records, measured in the same run (BM_LoadRecords): the
 // texts of every block, the whole listing command up to the window on the screen, and the printed listing
 // written to a PDF file.
+#include "BenchFiles.h"
 #include "listings/FrmPrint.h"
 #include "listings/ListingText.h"
 #include "listings/PrintedListing.h"
@@ -19,12 +20,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// On the build directory's disk, as the store's benchmarks.
-QTemporaryDir benchFolder()
-{
-    return QTemporaryDir(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
-}
 
 // Every record with a year, so every block has its five entries.
 RecordArray recordTable(int n)

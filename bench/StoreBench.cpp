@@ -1,6 +1,6 @@
 // Speed of the record store against references measured in the same run: the bubble sort that first defined
 // the date order, and a plain read of the data file with a flushed copy written out.
-#include "RawCopy.h"
+#include "BenchFiles.h"
 #include "ReferenceBubbleSort.h"
 
 #include "store/DataFileProtocols.h"
@@ -14,12 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// On the build directory's disk: a RAM-backed folder would hide the cost of flushing.
-QTemporaryDir benchFolder()
-{
-    return QTemporaryDir(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
-}
 
 std::vector<ReminderRecord> randomRecords(int n)
 {
@@ -44,16 +38,6 @@ QByteArray fileOf(const std::vector<ReminderRecord> &records)
     for (const auto &record : records)
         record.appendLine(bytes);
     return bytes;
-}
-
-// Written and flushed, so that no dirty page of the set-up is left for a measured flush to pay for.
-void writeDurably(const QString &path, const QByteArray &bytes)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
-        std::abort();
 }
 
 void fillTable(RecordStore &store, const std::vector<ReminderRecord> &records)

@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 # Debian's compiler and linker flags (stack protector, fortified functions, read-only relocations, bound at load),
 # without -g: the package's programs are stripped, and debug information only slows the build. -O2 from Debian's
 # flags, not CMake's -O3. Without dpkg-dev, CMake's own Release flags.
-options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr)
+# Each target's files compiled as one: a clean build spends most of its time reading Qt's headers again for every
+# file, and takes about a third as long this way. A file's helpers keep names that no other file of its target
+# uses. (An editor or clang-tidy that reads compile_commands.json wants a build of its own without this option.)
+options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0)
 if command -v dpkg-buildflags >/dev/null; then
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     export DEB_CXXFLAGS_MAINT_STRIP=-g

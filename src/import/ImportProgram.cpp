@@ -26,13 +26,13 @@ struct Options
     QStringList files;
 };
 
-struct Parsed
+struct ParsedArguments
 {
     std::optional<Options> options;
     QString error; // empty with no options: help or version shown
 };
 
-Parsed parse(const QStringList &arguments, QTextStream &out)
+ParsedArguments parse(const QStringList &arguments, QTextStream &out)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -54,7 +54,7 @@ Parsed parse(const QStringList &arguments, QTextStream &out)
                                  QStringLiteral("FILE..."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto refuse = [](const QString &why) {
-        return Parsed {std::nullopt, QStringLiteral("%1: %2").arg(Program, why)};
+        return ParsedArguments {std::nullopt, QStringLiteral("%1: %2").arg(Program, why)};
     };
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
@@ -113,7 +113,7 @@ QString records(qsizetype n)
 
 int ImportProgram::run(const QStringList &arguments, const QString &folder, Console &console)
 {
-    const Parsed parsed = parse(arguments, console.out);
+    const ParsedArguments parsed = parse(arguments, console.out);
     if (!parsed.options) {
         if (parsed.error.isEmpty())
             return Done;

@@ -40,7 +40,7 @@ bool equalsUpper(QByteArrayView bytes, QByteArrayView upper)
 }
 
 // QByteArrayView::trimmed, inline: it runs on every line.
-QByteArrayView trimmedView(QByteArrayView bytes)
+QByteArrayView trimmedLine(QByteArrayView bytes)
 {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype from = 0, to = bytes.size();
@@ -207,7 +207,7 @@ Head headOf(QByteArrayView line)
     const QByteArrayView text = line.first(head.end);
     const auto *semicolon = static_cast<const char *>(std::memchr(text.data(), ';', std::size_t(text.size())));
     head.parametersAt = semicolon ? semicolon - text.data() : head.end;
-    const QByteArrayView fullName = trimmedView(text.first(head.parametersAt));
+    const QByteArrayView fullName = trimmedLine(text.first(head.parametersAt));
     qsizetype dot = fullName.size() - 1;
     while (dot >= 0 && fullName[dot] != '.')
         --dot;
@@ -314,7 +314,7 @@ QString wantedName(const QByteArray &name)
 bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
     // Every line is asked: most are told by their length alone.
-    return equalsUpper(head.name, mark) && equalsUpper(trimmedView(line.sliced(head.end + 1)), "VCARD");
+    return equalsUpper(head.name, mark) && equalsUpper(trimmedLine(line.sliced(head.end + 1)), "VCARD");
 }
 
 } // namespace
@@ -480,7 +480,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         }
         if (depth > 1)
             continue;
-        agentOpen = equalsUpper(head.name, "AGENT") && trimmedView(line.sliced(head.end + 1)).isEmpty();
+        agentOpen = equalsUpper(head.name, "AGENT") && trimmedLine(line.sliced(head.end + 1)).isEmpty();
         QString name;
         if (!wanted.isEmpty()) {
             const auto found = std::find_if(wantedUpper.cbegin(), wantedUpper.cend(),

@@ -21,7 +21,8 @@
 
 #include <functional>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace picker_window_test {
 
 const ReminderRecord Jan = makeRecord("Jan", 1, 10, 1980, "Birthday");
 const ReminderRecord May = makeRecord("May", 5, 5, 1950, "Party");
@@ -271,4 +272,4 @@ TEST_F(Pickers, HideShowAndClearInTheirOrders)
     }
 }
 
-} // namespace
+} // namespace picker_window_test

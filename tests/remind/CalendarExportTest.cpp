@@ -8,7 +8,8 @@
 #include <set>
 #include <vector>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace calendar_export_test {
 
 constexpr int Yearly = -1;
 constexpr int OneTime = 0;
@@ -272,4 +273,4 @@ TEST(Calendar, NoRecordsGiveACalendarWithoutEvents)
     EXPECT_TRUE(calendar.notes.isEmpty());
 }
 
-} // namespace
+} // namespace calendar_export_test

@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace reading_test {
 
 using CountStatus = RecordStore::CountStatus;
 
@@ -160,4 +161,4 @@ TEST(ReadingUnreadable, ThrowsWhenTheFileExistsButCannotBeRead)
     EXPECT_EQ(stateOf(dir.path()), before);
 }
 
-} // namespace
+} // namespace reading_test

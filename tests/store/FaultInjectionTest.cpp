@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace fault_injection_test {
 
 using Outcome = DataFileProtocols::Outcome;
 
@@ -365,4 +366,4 @@ TEST(FaultInjectionRecovery, AFailingRecoveryKeepsTheDamagedRecordsAndTheBackup)
     }
 }
 
-} // namespace
+} // namespace fault_injection_test

@@ -19,7 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace hostile_file_test {
 
 using Outcome = DataFileProtocols::Outcome;
 
@@ -259,4 +260,4 @@ TEST(UnreadableFiles, ALinkIntoAFolderThatCannotBeEnteredSaysPermissionDenied)
     EXPECT_EQ(messages[1], QStringLiteral("Cannot read reminder_data.rem: %1.").arg(denied));
 }
 
-} // namespace
+} // namespace hostile_file_test

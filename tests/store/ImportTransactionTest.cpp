@@ -9,7 +9,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace import_transaction_test {
 
 using Outcome = DataFileProtocols::Outcome;
 
@@ -205,4 +206,4 @@ TEST_F(ImportTransaction, ARecordHoldingADoubleQuoteIsRefused)
     EXPECT_EQ(state(), before);
 }
 
-} // namespace
+} // namespace import_transaction_test

@@ -9,7 +9,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+// Named: the sanitizer build compiles a test binary's files as one, where another file's helpers are seen.
+namespace symlink_test {
 
 using Outcome = DataFileProtocols::Outcome;
 
@@ -153,4 +154,4 @@ TEST_F(Links, AFileThatIsNoDataFileKeepsItsPermissions)
     }
 }
 
-} // namespace
+} // namespace symlink_test
