@@ -198,32 +198,71 @@ struct Head
     qsizetype end = -1; // the colon before the value
 };
 
+// Every line's head is looked at: its name a byte at a time up to the colon or the first semicolon, noting the last
+// dot, which ends the group; the parameters after that a block at a time. Only a head with a double quote is looked
+// at again, for a colon inside quotes.
 Head headOf(QByteArrayView line)
 {
     Head head;
-    head.end = headEnd(line);
-    if (head.end <= 0)
+    const char *const data = line.data();
+    const qsizetype size = line.size();
+    qsizetype semicolon = -1, dot = -1, i = 0;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == ':' || c == ';' || c == '"')
+            break;
+        if (c == '.')
+            dot = i;
+    }
+    if (i == size)
         return head;
-    const QByteArrayView text = line.first(head.end);
-    const auto *semicolon = static_cast<const char *>(std::memchr(text.data(), ';', std::size_t(text.size())));
-    head.parametersAt = semicolon ? semicolon - text.data() : head.end;
-    const QByteArrayView fullName = trimmedLine(text.first(head.parametersAt));
-    qsizetype dot = fullName.size() - 1;
-    while (dot >= 0 && fullName[dot] != '.')
-        --dot;
+    bool quoted = data[i] == '"';
+    if (data[i] == ';') {
+        semicolon = i;
+        const auto *colon = static_cast<const char *>(std::memchr(data + i, ':', std::size_t(size - i)));
+        if (!colon)
+            return head;
+        i = colon - data;
+        quoted = std::memchr(data + semicolon, '"', std::size_t(i - semicolon)) != nullptr;
+    }
+    if (quoted) {
+        // A 3.0 or 4.0 parameter value may hold a colon in double quotes.
+        const qsizetype end = headEnd(line);
+        if (end < 0)
+            return head;
+        for (; semicolon < 0 && i < end; ++i) {
+            if (data[i] == ';')
+                semicolon = i;
+            else if (data[i] == '.')
+                dot = i;
+        }
+        i = end;
+    }
+    head.end = i;
+    if (head.end == 0)
+        return head;
+    head.parametersAt = semicolon >= 0 ? semicolon : head.end;
+    // The name is trimmed; a dot is never a blank, so the last one is the same in the trimmed name.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype from = 0, to = head.parametersAt;
+    while (from < to && space(data[from]))
+        ++from;
+    while (to > from && space(data[to - 1]))
+        --to;
     if (dot >= 0)
-        head.group = fullName.first(dot);
-    head.name = fullName.sliced(dot + 1);
+        head.group = line.sliced(from, dot - from);
+    const qsizetype nameAt = dot >= 0 ? dot + 1 : from;
+    head.name = line.sliced(nameAt, to - nameAt);
     return head;
 }
 
-// `name` is the property's name in upper case when the caller has it already.
-VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString &name)
+// Fills `property`, made in its place in the card's list. `name` is the property's name in upper case when the caller
+// has it already.
+void parseProperty(QByteArrayView line, const Head &head, const QString *name, VCardProperty &property)
 {
-    VCardProperty property;
     if (!head.group.isEmpty())
         property.group = fromAscii(head.group);
-    property.name = name.isNull() ? fromAscii(head.name).toUpper() : name;
+    property.name = name ? *name : fromAscii(head.name).toUpper();
     if (head.parametersAt < head.end) {
         const QList<QByteArrayView> parameters
             = splitOutsideQuotes(line.sliced(head.parametersAt + 1, head.end - head.parametersAt - 1), ';');
@@ -250,7 +289,7 @@ VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString
     // Most lines have no parameter: nothing to look up then.
     if (property.parameters.isEmpty()) {
         property.value = decodeValue(rawValue, QString());
-        return property;
+        return;
     }
     QByteArray decoded;
     if (property.parameter(QStringLiteral("ENCODING")).compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)
@@ -259,7 +298,6 @@ VCardProperty parseProperty(QByteArrayView line, const Head &head, const QString
         rawValue = decoded;
     }
     property.value = decodeValue(rawValue, property.parameter(QStringLiteral("CHARSET")));
-    return property;
 }
 
 QString unescape(QStringView text)
@@ -313,7 +351,6 @@ QString wantedName(const QByteArray &name)
 
 bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
-    // Every line is asked: most are told by their length alone.
     return equalsUpper(head.name, mark) && equalsUpper(trimmedLine(line.sliced(head.end + 1)), "VCARD");
 }
 
@@ -413,9 +450,13 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
     // The names kept, each made once, and in upper case to be compared with.
     QStringList wantedNames;
     QList<QByteArray> wantedUpper;
+    // Bit n is set when a wanted name is n bytes long (63 for any longer): most lines are passed over by their
+    // name's length alone.
+    quint64 wantedLengths = 0;
     for (const QByteArray &name : wanted) {
         wantedNames.append(wantedName(name));
         wantedUpper.append(name.toUpper());
+        wantedLengths |= quint64(1) << std::min<qsizetype>(name.size(), 63);
     }
     VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
@@ -458,7 +499,9 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         const Head head = headOf(line);
         if (head.name.isEmpty())
             continue;
-        if (isCardMark(head, line, Begin)) {
+        // Most lines are told from the card marks by their name's length, without a call.
+        const qsizetype nameSize = head.name.size();
+        if (nameSize == Begin.size() && isCardMark(head, line, Begin)) {
             if (depth == 1 && !agentOpen)
                 take(card);
             if (depth == 0 || (depth == 1 && !agentOpen)) {
@@ -473,7 +516,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         }
         if (depth == 0)
             continue;
-        if (isCardMark(head, line, End)) {
+        if (nameSize == End.size() && isCardMark(head, line, End)) {
             if (--depth == 0)
                 take(card);
             continue;
@@ -481,15 +524,17 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         if (depth > 1)
             continue;
         agentOpen = equalsUpper(head.name, "AGENT") && trimmedLine(line.sliced(head.end + 1)).isEmpty();
-        QString name;
+        const QString *name = nullptr;
         if (!wanted.isEmpty()) {
+            if (!(wantedLengths >> std::min<qsizetype>(head.name.size(), 63) & 1))
+                continue;
             const auto found = std::find_if(wantedUpper.cbegin(), wantedUpper.cend(),
                                             [&](const QByteArray &w) { return equalsUpper(head.name, w); });
             if (found == wantedUpper.cend())
                 continue;
-            name = wantedNames[found - wantedUpper.cbegin()];
+            name = &wantedNames.at(found - wantedUpper.cbegin());
         }
-        card.properties.append(parseProperty(line, head, name));
+        parseProperty(line, head, name, card.properties.emplaceBack());
     }
     // A card cut short at the end of the file is read as far as it goes.
     if (depth > 0)
