@@ -2,6 +2,7 @@
 
 #include "import/VCardContact.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -28,7 +29,7 @@ struct Key
 };
 
 // QByteArrayView::trimmed, inline: it runs for every record of the file, whose fields are padded with blanks,
-// which are passed over eight at a time.
+// which are passed over eight at a time; the last word's blanks are counted in one step.
 QByteArrayView trimmedView(QByteArrayView bytes)
 {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -37,8 +38,12 @@ QByteArrayView trimmedView(QByteArrayView bytes)
     while (to >= 8) {
         quint64 word;
         std::memcpy(&word, bytes.data() + to - 8, 8);
-        if (word != blanks)
+        if (word != blanks) {
+            // The bytes that differ from a blank, the last of them highest (the host's order is little-endian).
+            if constexpr (std::endian::native == std::endian::little)
+                to -= std::countl_zero(word ^ blanks) / 8;
             break;
+        }
         to -= 8;
     }
     while (from < to && space(bytes[from]))
@@ -78,10 +83,19 @@ quint32 hashOf(const Key &key)
     return quint32(h ^ (h >> 32));
 }
 
+// Eight bytes a step: asked of every new record's name and event.
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; left > 0; --left, ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     }
     return true;

@@ -15,8 +15,9 @@ const QString Anniversary = QStringLiteral("Anniversary");
 const QByteArray BirthdayBytes = QByteArrayLiteral("Birthday");
 const QByteArray AnniversaryBytes = QByteArrayLiteral("Anniversary");
 
+const QString Birthday = QStringLiteral("BDAY");
 // The properties that give an anniversary: the standard one of version 4.0 and the address books' own before it.
-const QStringList AnniversaryProperties {
+const QString AnniversaryProperties[] {
     QStringLiteral("ANNIVERSARY"),
     QStringLiteral("X-ANNIVERSARY"),
     QStringLiteral("X-EVOLUTION-ANNIVERSARY"),
@@ -26,10 +27,19 @@ const QStringList AnniversaryProperties {
 // Apple's dates, each named by the X-ABLabel of its group.
 const QString AppleDate = QStringLiteral("X-ABDATE");
 
+// Asked of every property of every card: texts compared with texts are told apart by their lengths without a call.
 bool isDateProperty(const VCardProperty &property)
 {
-    return property.name == QLatin1String("BDAY") || property.name == AppleDate
-        || AnniversaryProperties.contains(property.name);
+    if (property.name == Birthday || property.name == AppleDate)
+        return true;
+    return std::any_of(std::begin(AnniversaryProperties), std::end(AnniversaryProperties),
+                       [&](const QString &name) { return property.name == name; });
+}
+
+// Whether `text` holds a backslash, inline: asked of most values, which are short.
+bool hasBackslash(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('\\'); });
 }
 
 // What the data file cannot hold in a text becomes what it can: a double quote an apostrophe, a control character
@@ -52,17 +62,25 @@ QString cleaned(const QString &text)
                 c = QLatin1Char(' ');
         }
     }
+    // Most texts have nothing to trim: they are handed on as they are.
+    if (!out.isEmpty() && !out.at(0).isSpace() && !out.at(out.size() - 1).isSpace())
+        return out;
     return out.trimmed();
 }
 
-// Windows-1252 has the bytes of Latin-1 for ASCII and from 0xA0 on: most names need no look-up.
+// Windows-1252 has the bytes of Latin-1 for ASCII and from 0xA0 on: most names need no look-up, and are checked and
+// copied in one pass.
 std::optional<QByteArray> encoded(const QString &text)
 {
-    if (std::all_of(text.begin(), text.end(), [](QChar c) {
-            return (c.unicode() >= 0x20 && c.unicode() < 0x7f) || (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
-        }))
-        return text.toLatin1();
-    return Windows1252::encode(text);
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff)))
+            return Windows1252::encode(text);
+        *out++ = char(u);
+    }
+    return bytes;
 }
 
 // The name cleaned: FN, else N's given names then family name, else ORG's first part.
@@ -84,15 +102,15 @@ QString nameOf(const VCard &card)
     return {};
 }
 
-// `clean` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it. The
+// `whole` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it. The
 // whole text is looked at before the cut, so that a letter the code page lacks is never dropped unsaid by it.
-std::optional<QByteArray> stored(QString clean, int width, const QString &what, QStringList &notes)
+std::optional<QByteArray> stored(const QString &whole, int width, const QString &what, QStringList &notes)
 {
-    std::optional<QByteArray> bytes = encoded(clean);
-    if (!bytes || clean.size() <= width)
+    std::optional<QByteArray> bytes = encoded(whole);
+    if (!bytes || whole.size() <= width)
         return bytes;
     // The data file pads the field with blanks again.
-    clean = clean.first(width).trimmed();
+    const QString clean = whole.first(width).trimmed();
     notes.append(
         QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
     return encoded(clean);
@@ -107,7 +125,7 @@ struct Event
 // The event a date property gives; empty with a note when its label cannot be held.
 std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStringList &notes)
 {
-    if (date.name == QLatin1String("BDAY"))
+    if (date.name == Birthday)
         return Event {BirthdayBytes, QStringLiteral("the birthday")};
     if (date.name != AppleDate)
         return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
@@ -160,8 +178,9 @@ struct Parsed
 // 19900415, 1990-04-15, --0415 or --04-15, each may be followed by a time, which is of no use here.
 std::optional<Parsed> parseDate(QStringView value)
 {
-    const qsizetype time = value.indexOf(QLatin1Char('T'));
-    const QStringView date = time < 0 ? value : value.first(time);
+    // Looked for inline, as the value is short.
+    const auto time = std::find(value.begin(), value.end(), QLatin1Char('T'));
+    const QStringView date = value.first(time - value.begin());
     const auto digits = [&](qsizetype at, qsizetype count) -> int {
         int number = 0;
         for (qsizetype i = at; i < at + count; ++i) {
@@ -174,7 +193,7 @@ std::optional<Parsed> parseDate(QStringView value)
     };
     Parsed parsed;
     qsizetype at = 0;
-    const bool yearless = date.startsWith(QLatin1String("--"));
+    const bool yearless = date.size() >= 2 && date[0] == QLatin1Char('-') && date[1] == QLatin1Char('-');
     if (yearless) {
         at = 2;
     } else {
@@ -204,10 +223,13 @@ std::optional<Parsed> parseDate(QStringView value)
 std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QString &what, QStringList &notes)
 {
     // Looked at in place unless it holds an escape: a copy of a text shared with the card counts references.
-    const bool escaped = property.value.contains(QLatin1Char('\\'));
+    const bool escaped = hasBackslash(property.value);
     const QString unescaped = escaped ? property.text() : QString();
     const QStringView value = QStringView(escaped ? unescaped : property.value).trimmed();
-    if (property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
+    // Most dates have no parameter: nothing to look up then.
+    const bool plain = property.parameters.isEmpty();
+    if (!plain
+        && property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
         notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, value));
         return std::nullopt;
     }
@@ -232,7 +254,7 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
     }
     // Apple writes a birthday without a year in the year it names here.
     bool omits = false;
-    const QString omitted = property.parameter(QStringLiteral("X-APPLE-OMIT-YEAR"), &omits);
+    const QString omitted = plain ? QString() : property.parameter(QStringLiteral("X-APPLE-OMIT-YEAR"), &omits);
     if (hasYear && omits && omitted.trimmed().toInt() == date.year)
         date.year = 0;
     if (date.month == 2 && date.day == 29) {
@@ -281,16 +303,17 @@ VCardContact VCardContact::read(const VCard &card)
         contact.skipped = int(dates.size());
         return contact;
     }
-    contact.storedName = *name;
+    contact.storedName = std::move(*name);
+    contact.dates.reserve(dates.size());
     for (const VCardProperty *property : std::as_const(dates)) {
-        const auto event = eventOf(card, *property, contact.notes);
-        const auto date = event ? dateOf(*property, event->what, contact.notes) : std::nullopt;
+        auto event = eventOf(card, *property, contact.notes);
+        auto date = event ? dateOf(*property, event->what, contact.notes) : std::nullopt;
         if (!date) {
             ++contact.skipped;
             continue;
         }
-        contact.dates.append(*date);
-        contact.dates.back().event = event->text;
+        date->event = std::move(event->text);
+        contact.dates.append(std::move(*date));
     }
     return contact;
 }

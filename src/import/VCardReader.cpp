@@ -372,8 +372,8 @@ QString VCardProperty::parameter(const QString &wanted, bool *found) const
 
 QString VCardProperty::text() const
 {
-    // Most values hold no escape: they are handed on without a copy.
-    if (!value.contains(QLatin1Char('\\')))
+    // Most values hold no escape: they are handed on without a copy. They are short: looked at inline.
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('\\'); }))
         return value;
     return unescape(value);
 }
