@@ -1,5 +1,5 @@
 // The balloons alone, apart from the other pictures: the build draws the windows' icon with them before the
-// windows' code is compiled (make_icon_pixels), as it draws the menu entry's icon files.
+// windows' code is compiled (make_picture_pixels), as it draws the menu entry's icon files.
 #include "platform/Pictures.h"
 
 #include <QPainter>

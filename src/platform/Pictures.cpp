@@ -1,12 +1,11 @@
 #include "platform/Pictures.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "ProgramIconPixels.h"
-#include "platform/AuthorDetails.h"
+#include "SplashPixels.h"
 
 namespace {
 
@@ -36,40 +35,10 @@ QIcon Pictures::programIcon()
 
 QPixmap Pictures::splash()
 {
-    QPixmap pixmap(447, 250);
-    pixmap.fill(QColor(0, 0, 160));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QPen(QColor(128, 0, 0), 10));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(5, 5, 437, 240));
-    // The program icon's largest picture, drawn once for both.
-    const QPixmap bunch = programIcon().pixmap(64);
-    p.drawPixmap(QRect(26, 152, 64, 64), bunch);
-    p.drawPixmap(QRect(357, 152, 64, 64), bunch);
-
-    // The main window's two fonts: any other would cost the start-up a font of its own to find and load.
-    const QFont title = titleFont();
-    const QFont lines = QGuiApplication::font();
-    p.setFont(title);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 30, 447, 80), Qt::AlignCenter, QStringLiteral("Almanook"));
-    p.setFont(lines);
-    p.setPen(QColor(230, 230, 255));
-    p.drawText(QRect(0, 118, 447, 26), Qt::AlignCenter,
-               QStringLiteral("A birthday and special event reminder - free for everyone"));
-    p.drawText(QRect(0, 148, 447, 24), Qt::AlignCenter, AuthorDetails::AuthorLine);
-    p.setPen(QColor(255, 255, 0));
-    p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version 3.2"));
-    return pixmap;
-}
-
-QFont Pictures::titleFont()
-{
-    QFont font(QStringLiteral("Algerian"), 36, QFont::Bold);
-    font.setStyleHint(QFont::Decorative);
-    return font;
+    // Drawn by the build (drawSplash), each row after the other.
+    const QImage drawn(reinterpret_cast<const uchar *>(SplashPixels::pixels), SplashWidth, SplashHeight,
+                       QImage::Format_RGB32);
+    return QPixmap::fromImage(drawn);
 }
 
 QCursor Pictures::heartCursor()

@@ -31,6 +31,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -198,6 +199,8 @@ void FrmMain::Form_Load()
 
     FrmOpen &splash = m_program.windows.frmOpen();
     splash.showDrawn();
+    // The pause lets nothing draw on the screen: the main window's first drawing is made ready in it.
+    m_program.pauseWork = [this] { prepareFirstShow(); };
     m_program.pause(3000);
     splash.hide();
     FormSupport::showWindow(this);
@@ -209,6 +212,13 @@ void FrmMain::ReadFontsFile()
     m_program.DisplayFont = displayFont(setting.FontName, setting.FontBold, setting.FontItalic, setting.FontSize);
     // The picker's load gives the font to its rows first; from here on the settings file is written from the list.
     m_program.windows.frmChange1().ListChange->setFont(m_program.DisplayFont);
+}
+
+void FrmMain::prepareFirstShow()
+{
+    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+    render(&scratch);
+    winId();
 }
 
 void FrmMain::WriteToFontsFile()

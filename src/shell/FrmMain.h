@@ -24,6 +24,9 @@ public:
     // Sets the display font from its settings file (the default when there is none) and gives it to the edit
     // picker's list, which creates the picker, hidden.
     void ReadFontsFile();
+    // The main window's first drawing made ready while hidden: its fonts loaded and drawn, its layout done, its
+    // window made, so that showing it only has to map and draw it.
+    void prepareFirstShow();
     // Writes the edit picker's list's font, which the Fonts command has just set, to the settings file.
     void WriteToFontsFile();
 

@@ -10,6 +10,7 @@
 #include "store/StoreError.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,10 +18,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 Program::Program(const QString &appDir, MessageBoxes &messages, const QString &programDir)
     : ProgramContext(appDir, messages)
-    , pause([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
+    , pause([this](int milliseconds) {
+        const QDeadlineTimer end(milliseconds);
+        if (const auto work = std::exchange(pauseWork, {}))
+            work();
+        QThread::msleep(static_cast<unsigned long>(end.remainingTime()));
+    })
     , endProcess([] {
         std::fflush(nullptr);
         std::_Exit(0);

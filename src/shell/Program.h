@@ -28,8 +28,10 @@ public:
 
     WindowRegistry windows {*this};
 
-    // Seams for tests: the start-up pause and the end of the process.
+    // Seams for tests: the start-up pause and the end of the process. The pause runs `pauseWork` first, if set
+    // (start-up work that shows nothing), and sleeps for what is left of it.
     std::function<void(int milliseconds)> pause;
+    std::function<void()> pauseWork;
     std::function<void()> endProcess;
 
     // Runs the start-up sequence (the main window's load). False when another editor of this folder runs.

@@ -16,13 +16,16 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
 #include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,43 @@ TEST_F(StartUp, ShowsTheSplashDuringThePauseThenTheMainWindow)
     EXPECT_EQ(program.DisplayFont, QFont(QStringLiteral("MS Sans Serif"), 12));
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(ended, 0);
+}
+
+// Within the pause, while the splash alone shows, the main window's first drawing is made ready: its window is
+// made, and shown only after the pause.
+TEST_F(StartUp, ThePauseMakesTheMainWindowReadyUnseen)
+{
+    bool made = false;
+    program.pause = [&](int) {
+        ASSERT_TRUE(program.pauseWork);
+        std::exchange(program.pauseWork, {})();
+        made = program.windows.frmMain().testAttribute(Qt::WA_WState_Created);
+        visibleDuringPause = visibleWindows();
+    };
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(made);
+    EXPECT_EQ(visibleDuringPause, QStringList {QStringLiteral("FrmOpen")});
+    EXPECT_EQ(visibleWindows(), QStringList {QStringLiteral("FrmMain")});
+}
+
+// The program's own pause runs the work given to it once, and still lasts its whole time: the splash shows as long
+// as ever.
+TEST(Pause, RunsItsWorkOnceAndLastsItsWholeTime)
+{
+    QTemporaryDir folder;
+    RecordingMessageBoxes messages;
+    Program program(folder.path(), messages);
+    int runs = 0;
+    program.pauseWork = [&] {
+        ++runs;
+        QThread::msleep(50);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    program.pause(200);
+    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(program.pauseWork);
 }
 
 // Paints of the splash, counted as they are delivered.

@@ -27,3 +27,11 @@ TEST(ProgramIcon, WindowsIconIsTheBalloonsAtEachSize)
         EXPECT_TRUE(shown == drawn) << size << " pixels: the window icon differs from the balloons";
     }
 }
+
+// The splash picture, drawn at build time and compiled in, is the splash drawn now.
+TEST(SplashPicture, IsTheSplashDrawnNow)
+{
+    const QImage shown = Pictures::splash().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), QSize(447, 250));
+    EXPECT_TRUE(shown == Pictures::drawSplash()) << "the splash picture differs from its drawing";
+}
