@@ -68,19 +68,26 @@ QString cleaned(const QString &text)
     return out.trimmed();
 }
 
-// Windows-1252 has the bytes of Latin-1 for ASCII and from 0xA0 on: most names need no look-up, and are checked and
-// copied in one pass.
-std::optional<QByteArray> encoded(const QString &text)
+// `text` in Windows-1252 into `bytes`; false when the code page cannot hold it. The code page has the bytes of Latin-1
+// for ASCII and from 0xA0 on: most names need no look-up, and are checked and copied in one pass.
+template<typename Bytes>
+bool encodeInto(const QString &text, Bytes &bytes)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.resize(text.size());
     char *out = bytes.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (!((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff)))
-            return Windows1252::encode(text);
+        if (!((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff))) {
+            const std::optional<QByteArray> looked = Windows1252::encode(text);
+            if (!looked)
+                return false;
+            bytes.resize(looked->size());
+            std::copy(looked->cbegin(), looked->cend(), bytes.data());
+            return true;
+        }
         *out++ = char(u);
     }
-    return bytes;
+    return true;
 }
 
 // The name cleaned: FN, else N's given names then family name, else ORG's first part.
@@ -102,18 +109,20 @@ QString nameOf(const VCard &card)
     return {};
 }
 
-// `whole` (a cleaned text) cut to `width` with a note, and encoded; empty when the code page cannot hold it. The
-// whole text is looked at before the cut, so that a letter the code page lacks is never dropped unsaid by it.
-std::optional<QByteArray> stored(const QString &whole, int width, const QString &what, QStringList &notes)
+// `whole` (a cleaned text) cut to `width` with a note, and encoded into `bytes`; false when the code page cannot hold
+// it. The whole text is looked at before the cut, so that a letter the code page lacks is never dropped unsaid by it.
+template<typename Bytes>
+bool stored(const QString &whole, int width, const QString &what, QStringList &notes, Bytes &bytes)
 {
-    std::optional<QByteArray> bytes = encoded(whole);
-    if (!bytes || whole.size() <= width)
-        return bytes;
+    if (!encodeInto(whole, bytes))
+        return false;
+    if (whole.size() <= width)
+        return true;
     // The data file pads the field with blanks again.
     const QString clean = whole.first(width).trimmed();
     notes.append(
         QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
-    return encoded(clean);
+    return encodeInto(clean, bytes);
 }
 
 struct Event
@@ -149,13 +158,13 @@ std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStri
     if (label.isEmpty())
         label = QStringLiteral("Other");
     const QString what = QStringLiteral("the date \"%1\"").arg(label);
-    const auto bytes = stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(label), notes);
-    if (!bytes) {
+    QByteArray bytes;
+    if (!stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(label), notes, bytes)) {
         notes.append(QStringLiteral("%1 has a label with characters that the data file cannot hold, so it was skipped.")
                          .arg(what));
         return std::nullopt;
     }
-    return Event {*bytes, what};
+    return Event {bytes, what};
 }
 
 // Whether the day exists in the proleptic Gregorian calendar, as QDate has it, for a year of 1 to 9999.
@@ -296,15 +305,13 @@ VCardContact VCardContact::read(const VCard &card)
         contact.skipped = int(dates.size());
         return contact;
     }
-    const auto name = stored(contact.name, NameWidth, QStringLiteral("the name"), contact.notes);
-    if (!name) {
+    if (!stored(contact.name, NameWidth, QStringLiteral("the name"), contact.notes, contact.storedName)) {
+        contact.storedName.clear();
         contact.notes.append(QStringLiteral("the name holds characters that the data file cannot hold, so the card "
                                             "was not imported; the editor can take it retyped."));
         contact.skipped = int(dates.size());
         return contact;
     }
-    contact.storedName = std::move(*name);
-    contact.dates.reserve(dates.size());
     for (const VCardProperty *property : std::as_const(dates)) {
         auto event = eventOf(card, *property, contact.notes);
         auto date = event ? dateOf(*property, event->what, contact.notes) : std::nullopt;
