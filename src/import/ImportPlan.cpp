@@ -71,8 +71,10 @@ quint64 mixed(quint64 h, QByteArrayView bytes)
         h = (h ^ word) * multiplier;
         h ^= h >> 29;
     }
+    // The last bytes a byte at a time: a copy of a length known only here would be a call.
     quint64 word = 0;
-    std::memcpy(&word, p, std::size_t(left));
+    for (int i = 0; i < left; ++i)
+        word |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
     h = (h ^ word) * multiplier;
     return h ^ (h >> 32);
 }

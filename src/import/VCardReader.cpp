@@ -3,8 +3,10 @@
 #include "store/Windows1252.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -206,13 +208,21 @@ Head headOf(QByteArrayView line)
     Head head;
     const char *const data = line.data();
     const qsizetype size = line.size();
+    // The bytes that end a name or split it, looked up in one step instead of compared four times.
+    static constexpr auto nameMarks = [] {
+        std::array<char, 256> marks {};
+        for (const char c : {':', ';', '"', '.'})
+            marks[static_cast<unsigned char>(c)] = c;
+        return marks;
+    }();
     qsizetype semicolon = -1, dot = -1, i = 0;
     for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == ':' || c == ';' || c == '"')
+        const char mark = nameMarks[static_cast<unsigned char>(data[i])];
+        if (mark == 0)
+            continue;
+        if (mark != '.')
             break;
-        if (c == '.')
-            dot = i;
+        dot = i;
     }
     if (i == size)
         return head;
@@ -349,7 +359,9 @@ QString wantedName(const QByteArray &name)
     return QString::fromLatin1(name);
 }
 
-bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
+// BEGIN:VCARD or END:VCARD, in any case and with blanks around the value. Asked of every line whose name is as long
+// as the mark: inline, as a call costs as much as the look.
+[[gnu::always_inline]] inline bool isCardMark(const Head &head, QByteArrayView line, QByteArrayView mark)
 {
     return equalsUpper(head.name, mark) && equalsUpper(trimmedLine(line.sliced(head.end + 1)), "VCARD");
 }
@@ -450,13 +462,14 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
     // The names kept, each made once, and in upper case to be compared with.
     QStringList wantedNames;
     QList<QByteArray> wantedUpper;
-    // Bit n is set when a wanted name is n bytes long (63 for any longer): most lines are passed over by their
-    // name's length alone.
-    quint64 wantedLengths = 0;
+    // The wanted names of each length (63 for any longer), by their place in the two lists: most lines are passed
+    // over by their name's length alone, and the rest compared with a name or two.
+    std::array<QVarLengthArray<qsizetype, 2>, 64> wantedOfLength;
+    const auto lengthOf = [](QByteArrayView name) { return std::min<qsizetype>(name.size(), 63); };
     for (const QByteArray &name : wanted) {
+        wantedOfLength[lengthOf(name)].append(wantedNames.size());
         wantedNames.append(wantedName(name));
         wantedUpper.append(name.toUpper());
-        wantedLengths |= quint64(1) << std::min<qsizetype>(name.size(), 63);
     }
     VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
@@ -499,7 +512,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         const Head head = headOf(line);
         if (head.name.isEmpty())
             continue;
-        // Most lines are told from the card marks by their name's length, without a call.
+        // Most lines are told from the card marks by their name's length.
         const qsizetype nameSize = head.name.size();
         if (nameSize == Begin.size() && isCardMark(head, line, Begin)) {
             if (depth == 1 && !agentOpen)
@@ -526,13 +539,12 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         agentOpen = equalsUpper(head.name, "AGENT") && trimmedLine(line.sliced(head.end + 1)).isEmpty();
         const QString *name = nullptr;
         if (!wanted.isEmpty()) {
-            if (!(wantedLengths >> std::min<qsizetype>(head.name.size(), 63) & 1))
+            const auto &candidates = wantedOfLength[lengthOf(head.name)];
+            const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
+                                            [&](qsizetype k) { return equalsUpper(head.name, wantedUpper.at(k)); });
+            if (found == candidates.cend())
                 continue;
-            const auto found = std::find_if(wantedUpper.cbegin(), wantedUpper.cend(),
-                                            [&](const QByteArray &w) { return equalsUpper(head.name, w); });
-            if (found == wantedUpper.cend())
-                continue;
-            name = &wantedNames.at(found - wantedUpper.cbegin());
+            name = &wantedNames.at(*found);
         }
         parseProperty(line, head, name, card.properties.emplaceBack());
     }
