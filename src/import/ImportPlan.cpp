@@ -30,7 +30,7 @@ struct Key
 
 // QByteArrayView::trimmed, inline: it runs for every record of the file, whose fields are padded with blanks,
 // which are passed over eight at a time; the last word's blanks are counted in one step.
-QByteArrayView trimmedView(QByteArrayView bytes)
+[[gnu::always_inline]] inline QByteArrayView trimmedView(QByteArrayView bytes)
 {
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype from = 0, to = bytes.size();

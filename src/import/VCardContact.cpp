@@ -46,6 +46,13 @@ bool hasBackslash(QStringView text)
 // a blank. Combining marks are joined to their letters first, as Windows-1252 has only the joined ones.
 QString cleaned(const QString &text)
 {
+    // Most names are printable ASCII without a double quote and without a blank at either end: handed on as they are,
+    // after one look.
+    const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"');
+    });
+    if (printable && !text.isEmpty() && text.front() != QLatin1Char(' ') && text.back() != QLatin1Char(' '))
+        return text;
     // Only a text with a combining mark or beyond needs the normal form: most names are Latin letters alone.
     const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
     QString out = plain ? text : text.normalized(QString::NormalizationForm_C);

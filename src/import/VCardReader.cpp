@@ -175,9 +175,27 @@ QString unquoted(QByteArrayView value)
     return QString::fromUtf8(v.data(), v.size());
 }
 
+// Eight bytes a step: asked of every value kept.
+bool asciiOnly(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; left > 0; --left, ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QString decodeValue(QByteArrayView bytes, const QString &charset)
 {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (asciiOnly(bytes))
         return fromAscii(bytes);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.toLatin1().constData());
@@ -266,13 +284,16 @@ Head headOf(QByteArrayView line)
     return head;
 }
 
-// Fills `property`, made in its place in the card's list. `name` is the property's name in upper case when the caller
-// has it already.
+// Fills `property` in its place in the card's list, all of it: it may hold a property of the card before. `name` is
+// the property's name in upper case when the caller has it already.
 void parseProperty(QByteArrayView line, const Head &head, const QString *name, VCardProperty &property)
 {
     if (!head.group.isEmpty())
         property.group = fromAscii(head.group);
+    else if (!property.group.isNull())
+        property.group = QString();
     property.name = name ? *name : fromAscii(head.name).toUpper();
+    property.parameters.clear();
     if (head.parametersAt < head.end) {
         const QList<QByteArrayView> parameters
             = splitOutsideQuotes(line.sliced(head.parametersAt + 1, head.end - head.parametersAt - 1), ';');
@@ -472,6 +493,14 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         wantedUpper.append(name.toUpper());
     }
     VCard card;
+    // The properties of the card at hand are the first `kept` of its list. Those after them are the card before's,
+    // filled again in place as the card goes on, so that a file of like cards makes and ends no property after the
+    // first card.
+    qsizetype kept = 0;
+    const auto hand = [&] {
+        card.properties.resize(kept);
+        take(card);
+    };
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     // Only right after an AGENT without a value does a BEGIN open a card inside the card; anywhere else it starts
     // the next card, the open one having lost its END, so that one broken card does not hide all after it.
@@ -516,11 +545,11 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         const qsizetype nameSize = head.name.size();
         if (nameSize == Begin.size() && isCardMark(head, line, Begin)) {
             if (depth == 1 && !agentOpen)
-                take(card);
+                hand();
             if (depth == 0 || (depth == 1 && !agentOpen)) {
                 depth = 1;
                 card.number = ++number;
-                card.properties.clear();
+                kept = 0;
             } else {
                 ++depth;
             }
@@ -531,7 +560,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
             continue;
         if (nameSize == End.size() && isCardMark(head, line, End)) {
             if (--depth == 0)
-                take(card);
+                hand();
             continue;
         }
         if (depth > 1)
@@ -546,11 +575,13 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
                 continue;
             name = &wantedNames.at(*found);
         }
-        parseProperty(line, head, name, card.properties.emplaceBack());
+        parseProperty(line, head, name,
+                      kept < card.properties.size() ? card.properties[kept] : card.properties.emplaceBack());
+        ++kept;
     }
     // A card cut short at the end of the file is read as far as it goes.
     if (depth > 0)
-        take(card);
+        hand();
 }
 
 QList<VCard> VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted)
