@@ -79,9 +79,12 @@ quint64 mixed(quint64 h, QByteArrayView bytes)
     return h ^ (h >> 32);
 }
 
-quint32 hashOf(const Key &key)
+// The hash leaves the event out: records of one name and day with other events are few, and the event is then
+// trimmed only for the comparison of those the hash cannot tell apart.
+quint32 hashOf(const ReminderRecord &record)
 {
-    const quint64 h = mixed(mixed(quint64(quint16(key.month)) << 16 | quint16(key.day), key.name), key.event);
+    const quint64 h
+        = mixed(quint64(quint16(record.Month)) << 16 | quint16(record.Day), trimmedView(record.nameBytes()));
     return quint32(h ^ (h >> 32));
 }
 
@@ -142,12 +145,11 @@ bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index)
 {
     if (2 * std::size_t(m_used + 1) > m_slots.size())
         grow();
-    const Key key = keyOf(record);
-    const quint32 hash = hashOf(key);
+    const quint32 hash = hashOf(record);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     for (; m_slots[at].index >= 0; at = (at + 1) & mask) {
-        if (m_slots[at].hash == hash && keyOf(recordAt(m_slots[at].index)) == key)
+        if (m_slots[at].hash == hash && keyOf(recordAt(m_slots[at].index)) == keyOf(record))
             return true;
     }
     m_slots[at] = {hash, index};

@@ -90,8 +90,8 @@ bool FieldReader::nextField(Field &field)
 namespace {
 
 // An optional minus and one to five digits, then a comma: a number as this program writes it. Reads at most seven
-// bytes.
-const char *writtenNumber(const char *p, qint16 &value)
+// bytes. Inline, as every record's line has four: a call costs a third of the reading.
+[[gnu::always_inline]] inline const char *writtenNumber(const char *p, qint16 &value)
 {
     const bool negative = *p == '-';
     p += negative ? 1 : 0;
