@@ -46,8 +46,10 @@ int HelpKey::currentTopic()
 
 bool HelpKey::eventFilter(QObject *watched, QEvent *event)
 {
+    // A disabled window (the splash) takes no keys, the help key included: the window system may still hand it
+    // some, and this filter sees them before the widget turns them away.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1
-        && watched->isWidgetType()) {
+        && watched->isWidgetType() && static_cast<QWidget *>(watched)->isEnabled()) {
         m_openHelp(currentTopic());
         return true;
     }

@@ -151,6 +151,16 @@ TEST_F(StartUp, TheSplashTakesNoInputAndHasNoTaskBarEntryOrCloseBox)
     splash.show();
     EXPECT_FALSE(splash.close());
     EXPECT_TRUE(splash.isVisible());
+
+    // Keys the window system hands to the splash (with no window manager, the window under the mouse gets them)
+    // do nothing, not even the help key that every other window answers.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    const QStringList shown = visibleWindows();
+    QTest::mouseClick(splash.windowHandle(), Qt::LeftButton, {}, splash.rect().center());
+    for (const Qt::Key key : {Qt::Key_F1, Qt::Key_Escape, Qt::Key_Return})
+        QTest::keyClick(splash.windowHandle(), key);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
+    EXPECT_EQ(visibleWindows(), shown);
 }
 
 TEST_F(StartUp, ASecondEditorOfTheSameFolderIsRefusedAndTheFirstGoesOn)
