@@ -1,7 +1,7 @@
 // Starts a program on the current X display, waits until it maps a top-level window of the given title, lets it
 // draw, and closes that window as its close box would (WM_DELETE_WINDOW; the benchmark's display has no window
 // manager). Prints what the start cost: the seconds from the start to the window mapped, the processor seconds
-// the program used from start to end (user + system, to the microsecond: the start's work, a pause costing none),
+// the program used from start to end (user + system, to the microsecond: the start's work; a sleep costs none),
 // and its peak memory in KiB.
 // Usage: startup_timer TITLE PROGRAM [ARGUMENTS...]
 #include "CloseRequest.h"

@@ -29,7 +29,7 @@ bare=$(count bare 'Bare Window' "$build/bench/bare_window")
 menu=$(count menu 'Menu Window' "$build/bench/menu_window")
 editor=$(count editor 'Almanook Editor' "$work/app/almanook_editor")
 # Less the pause's work, counted with all it calls.
-paused=$(callgrind_annotate --inclusive=yes "$work/editor.out" 2>/dev/null \
+paused=$(callgrind_annotate --inclusive=yes --threshold=100 "$work/editor.out" 2>/dev/null \
     | awk '/FrmMain::prepareFirstShow\(\)/ && !found { gsub(",", "", $1); print $1; found = 1 }')
 [ -n "$paused" ] || { echo "startup_instructions.sh: the editor made no first drawing ready in its pause" >&2; exit 1; }
 editor=$((editor - paused))

@@ -6,8 +6,8 @@
 
 void FontSubstitutes::install()
 {
-    // The system's font is loaded at start-up all the same, for the splash and the menus: what it loads as tells
-    // whether its name is a face of its own. A generic name ("Sans Serif", Qt's when no desktop names a face) never
+    // The system's font is loaded at start-up all the same, for the menus: what it loads as tells whether its
+    // name is a face of its own. A generic name ("Sans Serif", Qt's when no desktop names a face) never
     // loads as one: put in front of a missing face it is tried and passed over, and the platform's own pick is
     // shown all the same, after a second search through every installed face.
     const QFont system = QGuiApplication::font();

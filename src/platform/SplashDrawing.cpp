@@ -22,7 +22,7 @@ QImage Pictures::drawSplash()
     p.drawPixmap(QRect(26, 152, 64, 64), bunch);
     p.drawPixmap(QRect(357, 152, 64, 64), bunch);
 
-    // The main window's two fonts, so that the product name looks the same on both.
+    // The main window's two fonts, as the build's machine shows them where no desktop names a face.
     p.setFont(titleFont());
     p.setPen(Qt::white);
     p.drawText(QRect(0, 30, 447, 80), Qt::AlignCenter, QStringLiteral("Almanook"));
