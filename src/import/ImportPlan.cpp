@@ -117,8 +117,18 @@ ImportPlan::ImportPlan(const RecordArray &existing, int count, bool oneWeek)
     while (size < 2 * std::size_t(std::max(count, 0)) + 64)
         size *= 2;
     m_slots.resize(size);
+    // The file's records are hashed in order first, and each one's place in the table fetched a few records ahead:
+    // the places are scattered over a table larger than the caches, and waiting for each in turn was most of the
+    // time of the check.
+    std::vector<quint32> hashes(std::size_t(std::max(count, 0)));
     for (int k = 0; k < count; ++k)
-        knownOrAdded(recordAt(k), k);
+        hashes[std::size_t(k)] = hashOf(recordAt(k));
+    constexpr int Ahead = 16;
+    for (int k = 0; k < count; ++k) {
+        if (k + Ahead < count)
+            __builtin_prefetch(&m_slots[hashes[std::size_t(k + Ahead)] & (m_slots.size() - 1)]);
+        knownOrAdded(recordAt(k), k, hashes[std::size_t(k)]);
+    }
 }
 
 const ReminderRecord &ImportPlan::recordAt(int index) const
@@ -141,11 +151,10 @@ void ImportPlan::grow()
     }
 }
 
-bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index)
+bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index, quint32 hash)
 {
     if (2 * std::size_t(m_used + 1) > m_slots.size())
         grow();
-    const quint32 hash = hashOf(record);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     for (; m_slots[at].index >= 0; at = (at + 1) & mask) {
@@ -185,7 +194,7 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.setEventBytes(date.event);
         record.EveryYear = ReminderRecord::True;
         record.TwoWeeks = !m_oneWeek;
-        if (knownOrAdded(record, m_count + int(m_records.size()))) {
+        if (knownOrAdded(record, m_count + int(m_records.size()), hashOf(record))) {
             ++m_alreadyThere;
             continue;
         }

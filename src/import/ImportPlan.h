@@ -37,8 +37,8 @@ private:
     // A record of the file (index below the count) or of this import (the count and on), by its place in the table.
     const ReminderRecord &recordAt(int index) const;
     // Whether a record of `record`'s trimmed name, month, day and trimmed event is known already; if not, the
-    // record at `index`, which is `record`, is made known.
-    bool knownOrAdded(const ReminderRecord &record, int index);
+    // record at `index`, which is `record`, is made known. `hash` is the record's hash.
+    bool knownOrAdded(const ReminderRecord &record, int index, quint32 hash);
     void grow();
 
     // The duplicate check, open addressing over places in the records: a key of its own for each record would
