@@ -193,20 +193,27 @@ bool asciiOnly(QByteArrayView bytes)
     return true;
 }
 
-QString decodeValue(QByteArrayView bytes, const QString &charset)
+// The value decoded into `value`. Most values are ASCII: they are widened into the memory `value` has already, a
+// value of the card before, instead of into a new text each.
+void decodeValue(QByteArrayView bytes, const QString &charset, QString &value)
 {
-    if (asciiOnly(bytes))
-        return fromAscii(bytes);
+    if (asciiOnly(bytes)) {
+        value.resize(bytes.size());
+        char16_t *out = reinterpret_cast<char16_t *>(value.data());
+        for (const char c : bytes)
+            *out++ = char16_t(c);
+        return;
+    }
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
+        if (decoder.isValid()) {
+            value = decoder.decode(bytes);
+            return;
+        }
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return Windows1252::decode(bytes);
+    QString text = utf8.decode(bytes);
+    value = utf8.hasError() ? Windows1252::decode(bytes) : std::move(text);
 }
 
 // Where a property line's parts lie: its group and name, and the end of its parameters.
@@ -292,7 +299,11 @@ void parseProperty(QByteArrayView line, const Head &head, const QString *name, V
         property.group = fromAscii(head.group);
     else if (!property.group.isNull())
         property.group = QString();
-    property.name = name ? *name : fromAscii(head.name).toUpper();
+    // A property in the place of one of the same name keeps its name: no reference is counted then.
+    if (!name)
+        property.name = fromAscii(head.name).toUpper();
+    else if (!property.name.isSharedWith(*name))
+        property.name = *name;
     property.parameters.clear();
     if (head.parametersAt < head.end) {
         const QList<QByteArrayView> parameters
@@ -319,7 +330,7 @@ void parseProperty(QByteArrayView line, const Head &head, const QString *name, V
     QByteArrayView rawValue = line.sliced(head.end + 1);
     // Most lines have no parameter: nothing to look up then.
     if (property.parameters.isEmpty()) {
-        property.value = decodeValue(rawValue, QString());
+        decodeValue(rawValue, QString(), property.value);
         return;
     }
     QByteArray decoded;
@@ -328,7 +339,7 @@ void parseProperty(QByteArrayView line, const Head &head, const QString *name, V
         decoded = VCardReader::decodeQuotedPrintable(rawValue);
         rawValue = decoded;
     }
-    property.value = decodeValue(rawValue, property.parameter(QStringLiteral("CHARSET")));
+    decodeValue(rawValue, property.parameter(QStringLiteral("CHARSET")), property.value);
 }
 
 QString unescape(QStringView text)
