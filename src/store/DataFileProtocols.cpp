@@ -482,19 +482,20 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
             for (std::size_t i = 0; i < added.size(); ++i)
                 order[starts[std::size_t(addedKeys[i] - *lowest)]++] = i;
 
-            std::vector<ReminderRecord> merged;
-            merged.reserve(std::size_t(total));
+            // Made whole and filled in place: a call to append each record cost as much as the merge.
+            std::vector<ReminderRecord> merged(static_cast<std::size_t>(total));
+            auto out = merged.begin();
             std::size_t a = 0, b = 0;
             while (a < fileKeys.size() && b < order.size()) {
                 // On the same day the file's record comes first.
                 if (addedKeys[order[b]] < fileKeys[a])
-                    merged.push_back(added[order[b++]]);
+                    *out++ = added[order[b++]];
                 else
-                    merged.push_back(existing[std::ptrdiff_t(a++)]);
+                    *out++ = existing[std::ptrdiff_t(a++)];
             }
-            merged.insert(merged.end(), existing + std::ptrdiff_t(a), existing + count);
+            out = std::copy(existing + std::ptrdiff_t(a), existing + count, out);
             for (; b < order.size(); ++b)
-                merged.push_back(added[order[b]]);
+                *out++ = added[order[b]];
             m_store.RecordTable.swap(merged);
         } else {
             for (const ReminderRecord &record : added)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <unistd.h>
 #include <utility>
 
@@ -86,7 +87,9 @@ RecordStore::CountStatus RecordStore::CountRecords(qint16 &count)
 
 bool RecordStore::storable(const ReminderRecord &record)
 {
-    return !record.nameBytes().contains('"') && !record.eventBytes().contains('"');
+    // Looked for directly: asked of every record an import adds.
+    return !std::memchr(record.Name.data(), '"', record.Name.size())
+        && !std::memchr(record.Event.data(), '"', record.Event.size());
 }
 
 void RecordStore::LoadRecords()
