@@ -281,6 +281,40 @@ TEST(VCardFile, QuotedParameterValuesMayHoldColonsAndSemicolons)
     EXPECT_EQ(bday.parameters.count({QStringLiteral("TYPE"), QStringLiteral("y")}), 1);
 }
 
+// Each card handed on holds its own properties only, whatever the card before held in the same places: a group,
+// parameters, a longer value, more properties.
+TEST(VCardFile, EachCardHandedOnHoldsOnlyItsOwnProperties)
+{
+    const QByteArray file = "BEGIN:VCARD\r\nitem1.FN;CHARSET=UTF-8;TYPE=a:Anne-Marie Longname\r\n"
+                            "BDAY;VALUE=date:1990-01-02\r\nNOTE:x\r\nEND:VCARD\r\n"
+                            "BEGIN:VCARD\r\nFN:Bo\r\nBDAY:--0304\r\nEND:VCARD\r\n"
+                            "BEGIN:VCARD\r\nN:Cy;;;;\r\nEND:VCARD\r\n";
+    const QStringList all {"1 item1.FN;CHARSET=UTF-8;TYPE=a: Anne-Marie Longname",
+                           "1 BDAY;VALUE=date: 1990-01-02",
+                           "1 NOTE: x",
+                           "2 FN: Bo",
+                           "2 BDAY: --0304",
+                           "3 N: Cy;;;;"};
+    for (const QList<QByteArray> &wanted : {QList<QByteArray> {}, QList<QByteArray> {"FN", "N", "BDAY"}}) {
+        QStringList seen;
+        VCardReader::read(file, wanted, [&](const VCard &card) {
+            for (const VCardProperty &property : card.properties) {
+                QString text = QString::number(card.number) + QLatin1Char(' ');
+                if (!property.group.isEmpty())
+                    text += property.group + QLatin1Char('.');
+                text += property.name;
+                for (const auto &[name, value] : property.parameters)
+                    text += QLatin1Char(';') + name + QLatin1Char('=') + value;
+                seen.append(text + QStringLiteral(": ") + property.value);
+            }
+        });
+        QStringList expected = all;
+        if (!wanted.isEmpty())
+            expected.removeAll(QStringLiteral("1 NOTE: x"));
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST(QuotedPrintable, DecodesBytesAndSoftBreaksAndKeepsWhatIsNoCode)
 {
     EXPECT_EQ(VCardReader::decodeQuotedPrintable("J=C3=BCrgen=\r\n M=fc=3D=\nx"), QByteArray("J\xc3\xbcrgen M\xfc=x"));
