@@ -227,43 +227,44 @@ QString ImportPlan::line(const ReminderRecord &record)
 
 QString ImportPlan::text() const
 {
-    QString out;
-    // Most lines are plain ASCII, the same in the code page and in Latin-1: they are written as bytes, one after the
-    // other, and made text in one go, before a line that is not and at the end.
+    // The lines are written straight into the text, made once as long as the longest lines could be: a name and an
+    // event, three numbers of at most six characters, the longest month, and what goes between them. Only the part
+    // written is touched, and no other buffer is filled and copied: new memory costs more than the writing.
     constexpr qsizetype MaxLine = ReminderRecord::NameWidth + ReminderRecord::EventWidth + 3 * 6 + 9 + 8;
-    QByteArray ascii(qsizetype(m_records.size()) * MaxLine, Qt::Uninitialized);
-    char *const start = ascii.data();
-    char *p = start;
-    const auto flush = [&] {
-        out += QLatin1StringView(start, p - start);
-        p = start;
-    };
+    QString out(qsizetype(m_records.size()) * MaxLine, Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
+    char16_t *p = start;
+    // Bytes of ASCII, the same in the code page and in UTF-16.
     const auto put = [&p](QByteArrayView bytes) {
-        std::memcpy(p, bytes.data(), std::size_t(bytes.size()));
-        p += bytes.size();
+        for (const char c : bytes)
+            *p++ = char16_t(c);
+    };
+    const auto putNumber = [&put](int n) {
+        char digits[8];
+        put(QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
     };
     for (const ReminderRecord &record : m_records) {
         const QByteArrayView name = record.nameBytes(), event = record.eventBytes();
         if (!isAscii(name) || !isAscii(event) || record.Month < 1 || record.Month > 12) {
-            flush();
-            out += line(record);
-            out += QLatin1Char('\n');
+            const QString text = line(record);
+            p = std::copy(text.utf16(), text.utf16() + text.size(), p);
+            *p++ = u'\n';
             continue;
         }
         put(trimmedView(name));
         put(" - ");
         put(trimmedView(event));
         put(" - ");
-        p = std::to_chars(p, p + 6, int(record.Day)).ptr;
-        *p++ = ' ';
+        putNumber(record.Day);
+        *p++ = u' ';
         put(Months[record.Month - 1]);
         if (record.Year != 0) {
-            *p++ = ' ';
-            p = std::to_chars(p, p + 6, int(record.Year)).ptr;
+            *p++ = u' ';
+            putNumber(record.Year);
         }
-        *p++ = '\n';
+        *p++ = u'\n';
     }
-    flush();
+    out.truncate(p - start);
     for (const QString &note : m_notes) {
         out += note;
         out += QLatin1Char('\n');
