@@ -228,8 +228,7 @@ QString ImportPlan::line(const ReminderRecord &record)
 QString ImportPlan::text() const
 {
     // The lines are written straight into the text, made once as long as the longest lines could be: a name and an
-    // event, three numbers of at most six characters, the longest month, and what goes between them. Only the part
-    // written is touched, and no other buffer is filled and copied: new memory costs more than the writing.
+    // event, three numbers of at most six characters, the longest month, and what goes between them.
     constexpr qsizetype MaxLine = ReminderRecord::NameWidth + ReminderRecord::EventWidth + 3 * 6 + 9 + 8;
     QString out(qsizetype(m_records.size()) * MaxLine, Qt::Uninitialized);
     char16_t *const start = reinterpret_cast<char16_t *>(out.data());

@@ -23,8 +23,6 @@ public:
     void addCard(const QString &source, const VCard &card);
 
     const std::vector<ReminderRecord> &records() const { return m_records; }
-    // The records, handed over instead of copied: the plan has no more use for them.
-    std::vector<ReminderRecord> takeRecords() { return std::move(m_records); }
     const QStringList &notes() const { return m_notes; }
     int alreadyThere() const { return m_alreadyThere; }
     int skipped() const { return m_skipped; }

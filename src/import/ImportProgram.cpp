@@ -181,7 +181,7 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
         }
         writing = true;
         added = qsizetype(toAdd.size());
-        return plan.takeRecords();
+        return toAdd;
     });
     if (outcome.kind != DataFileProtocols::Outcome::Done) {
         complain(console, outcome.message);

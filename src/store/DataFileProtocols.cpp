@@ -482,19 +482,21 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
             for (std::size_t i = 0; i < added.size(); ++i)
                 order[starts[std::size_t(addedKeys[i] - *lowest)]++] = i;
 
-            // Merged in place from the end: the table grows by the new records in the memory it has (a table read a
-            // record at a time has room to spare), instead of a second table being made, all of it new memory.
-            for (const ReminderRecord &record : added)
-                m_store.RecordTable.append(record);
-            const auto table = m_store.RecordTable.begin();
-            std::size_t a = fileKeys.size(), b = order.size(), to = std::size_t(total);
-            while (b > 0) {
-                // On the same day the file's record comes first: the new one goes after it.
-                if (a > 0 && fileKeys[a - 1] > addedKeys[order[b - 1]])
-                    table[std::ptrdiff_t(--to)] = table[std::ptrdiff_t(--a)];
+            // Made whole and filled in place: a call to append each record cost as much as the merge.
+            std::vector<ReminderRecord> merged(static_cast<std::size_t>(total));
+            auto out = merged.begin();
+            std::size_t a = 0, b = 0;
+            while (a < fileKeys.size() && b < order.size()) {
+                // On the same day the file's record comes first.
+                if (addedKeys[order[b]] < fileKeys[a])
+                    *out++ = added[order[b++]];
                 else
-                    table[std::ptrdiff_t(--to)] = added[order[--b]];
+                    *out++ = existing[std::ptrdiff_t(a++)];
             }
+            out = std::copy(existing + std::ptrdiff_t(a), existing + count, out);
+            for (; b < order.size(); ++b)
+                *out++ = added[order[b]];
+            m_store.RecordTable.swap(merged);
         } else {
             for (const ReminderRecord &record : added)
                 m_store.RecordTable.append(record);
