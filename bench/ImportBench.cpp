@@ -2,6 +2,7 @@
 // written with the rotation) of n cards into a file of 2n records, against a plain read of the resulting file
 // with a flushed copy written out, measured in the same run.
 #include "BenchFiles.h"
+#include "BenchRecords.h"
 #include "import/ImportProgram.h"
 #include "store/RecordStore.h"
 
@@ -23,23 +24,11 @@ QByteArray dataFile(int records)
 {
     std::mt19937 random(1950);
     std::vector<ReminderRecord> file;
-    for (int i = 0; i < records; ++i) {
-        ReminderRecord record;
-        record.setNameBytes("Person " + QByteArray::number(i));
-        record.Month = qint16(random() % 12 + 1);
-        record.Day = qint16(random() % 28 + 1);
-        record.Year = qint16(1900 + random() % 120);
-        record.setEventBytes("Birthday");
-        record.EveryYear = -1;
-        record.TwoWeeks = true;
-        file.push_back(record);
-    }
+    for (int i = 0; i < records; ++i)
+        file.push_back(randomBirthday(random, i));
     std::stable_sort(file.begin(), file.end(),
                      [](const ReminderRecord &a, const ReminderRecord &b) { return a.dateKey() < b.dateKey(); });
-    QByteArray bytes;
-    for (const ReminderRecord &record : file)
-        record.appendLine(bytes);
-    return bytes;
+    return fileOf(file);
 }
 
 // `cards` contacts as an address book exports them, each with a birthday none of the file's records has.

@@ -1,10 +1,11 @@
 // Speed of the reminder against the store's load of the same number of records, measured in the same run: the
 // reminder reads the whole file at every start and every new day, so its own work should stay near the load's.
+#include "BenchFiles.h"
+#include "BenchRecords.h"
 #include "remind/CalendarExport.h"
 #include "remind/Reminders.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,12 +19,7 @@ RecordArray spreadRecords(int n)
     std::mt19937 random(1950);
     RecordArray records;
     for (int i = 0; i < n; ++i) {
-        ReminderRecord record;
-        record.setNameBytes("Person " + QByteArray::number(i));
-        record.Month = qint16(random() % 12 + 1);
-        record.Day = qint16(random() % 28 + 1);
-        record.Year = qint16(1900 + random() % 120);
-        record.setEventBytes("Birthday");
+        ReminderRecord record = randomBirthday(random, i);
         record.EveryYear = random() % 10 == 0 ? 0 : -1;
         record.TwoWeeks = random() % 2;
         records.append(record);
@@ -54,14 +50,8 @@ void BM_Remind(benchmark::State &state)
 // The whole of a start without the desktop: the data file read, counted and loaded, then the lines and notes.
 void BM_RemindFromFile(benchmark::State &state)
 {
-    QTemporaryDir folder(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
-    QByteArray bytes;
-    for (const ReminderRecord &record : spreadRecords(int(state.range(0))))
-        record.appendLine(bytes);
-    QFile file(folder.filePath(DataFileReader::DataFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        state.SkipWithError("the data file could not be written");
-    file.close();
+    const QTemporaryDir folder = benchFolder();
+    writeDurably(folder.filePath(DataFileReader::DataFileName), fileOf(spreadRecords(int(state.range(0)))));
     for (auto _ : state) {
         const Reminders::Report report = Reminders::reportFolder(folder.path(), Today, {}, British);
         benchmark::DoNotOptimize(report);
@@ -85,14 +75,8 @@ void BM_ExportCalendar(benchmark::State &state)
 // The same from the data file: read, counted and loaded, then the calendar made.
 void BM_ExportCalendarFromFile(benchmark::State &state)
 {
-    QTemporaryDir folder(QStringLiteral(ALMANOOK_BENCH_DIR "/bench-XXXXXX"));
-    QByteArray bytes;
-    for (const ReminderRecord &record : spreadRecords(int(state.range(0))))
-        record.appendLine(bytes);
-    QFile file(folder.filePath(DataFileReader::DataFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        state.SkipWithError("the data file could not be written");
-    file.close();
+    const QTemporaryDir folder = benchFolder();
+    writeDurably(folder.filePath(DataFileReader::DataFileName), fileOf(spreadRecords(int(state.range(0)))));
     for (auto _ : state) {
         const CalendarExport::Calendar calendar
             = CalendarExport::calendar(Reminders::readFolder(folder.path()), Today, Stamp, QStringLiteral("1"));

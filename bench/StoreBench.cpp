@@ -1,12 +1,12 @@
 // Speed of the record store against references measured in the same run: the bubble sort that first defined
 // the date order, and a plain read of the data file with a flushed copy written out.
 #include "BenchFiles.h"
+#include "BenchRecords.h"
 #include "ReferenceBubbleSort.h"
 
 #include "store/DataFileProtocols.h"
 #include "store/RecordStore.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,26 +18,13 @@ namespace {
 std::vector<ReminderRecord> randomRecords(int n)
 {
     std::mt19937 random(1950);
-    std::vector<ReminderRecord> records(std::size_t(std::max(n, 0)));
+    std::vector<ReminderRecord> records;
+    records.reserve(std::size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
-        auto &record = records[std::size_t(i)];
-        record.setNameBytes("Person " + QByteArray::number(i));
-        record.Month = qint16(random() % 12 + 1);
-        record.Day = qint16(random() % 28 + 1);
-        record.Year = qint16(1900 + random() % 120);
-        record.setEventBytes("Birthday");
-        record.EveryYear = -1;
-        record.TwoWeeks = random() % 2;
+        records.push_back(randomBirthday(random, i));
+        records.back().TwoWeeks = random() % 2;
     }
     return records;
-}
-
-QByteArray fileOf(const std::vector<ReminderRecord> &records)
-{
-    QByteArray bytes;
-    for (const auto &record : records)
-        record.appendLine(bytes);
-    return bytes;
 }
 
 void fillTable(RecordStore &store, const std::vector<ReminderRecord> &records)

@@ -1,5 +1,6 @@
 #include "import/ImportPlan.h"
 
+#include "import/AsciiText.h"
 #include "import/VCardContact.h"
 
 #include <bit>
@@ -86,24 +87,6 @@ quint32 hashOf(const ReminderRecord &record)
     const quint64 h
         = mixed(quint64(quint16(record.Month)) << 16 | quint16(record.Day), trimmedView(record.nameBytes()));
     return quint32(h ^ (h >> 32));
-}
-
-// Eight bytes a step: asked of every new record's name and event.
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    qsizetype left = bytes.size();
-    for (; left >= 8; left -= 8, p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; left > 0; --left, ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 } // namespace

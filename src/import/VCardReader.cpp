@@ -1,5 +1,6 @@
 #include "import/VCardReader.h"
 
+#include "import/AsciiText.h"
 #include "store/Windows1252.h"
 
 #include <QStringDecoder>
@@ -175,29 +176,11 @@ QString unquoted(QByteArrayView value)
     return QString::fromUtf8(v.data(), v.size());
 }
 
-// Eight bytes a step: asked of every value kept.
-bool asciiOnly(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    qsizetype left = bytes.size();
-    for (; left >= 8; left -= 8, p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; left > 0; --left, ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // The value decoded into `value`. Most values are ASCII: they are widened into the memory `value` has already, a
 // value of the card before, instead of into a new text each.
 void decodeValue(QByteArrayView bytes, const QString &charset, QString &value)
 {
-    if (asciiOnly(bytes)) {
+    if (isAscii(bytes)) {
         value.resize(bytes.size());
         char16_t *out = reinterpret_cast<char16_t *>(value.data());
         for (const char c : bytes)
