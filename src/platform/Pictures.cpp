@@ -33,12 +33,12 @@ QIcon Pictures::programIcon()
     return *icon;
 }
 
-QPixmap Pictures::splash()
+QImage Pictures::splash()
 {
-    // Drawn by the build (drawSplash), each row after the other.
-    const QImage drawn(reinterpret_cast<const uchar *>(SplashPixels::pixels), SplashWidth, SplashHeight,
-                       QImage::Format_RGB32);
-    return QPixmap::fromImage(drawn);
+    // Drawn by the build (drawSplash), each row after the other, in the format a window's drawing is made in: drawn
+    // as it is, it is copied row by row with no picture of its own made first.
+    return QImage(reinterpret_cast<const uchar *>(SplashPixels::pixels), SplashWidth, SplashHeight,
+                  QImage::Format_RGB32);
 }
 
 QCursor Pictures::heartCursor()

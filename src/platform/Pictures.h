@@ -13,10 +13,10 @@ public:
     // Party balloons with streamers: the icon at 16, 32, 48 and 64 pixels, the picture at any size (drawn for it).
     static QIcon programIcon();
     static QPixmap balloons(int size);
-    // The splash picture, 447 x 250 pixels: drawSplash's, drawn by the build and compiled in.
+    // The splash picture, 447 x 250 pixels: drawSplash's, drawn by the build and compiled in, and read in place.
     static constexpr int SplashWidth = 447;
     static constexpr int SplashHeight = 250;
-    static QPixmap splash();
+    static QImage splash();
     static QImage drawSplash();
     // The product name's font, on the main window and the splash.
     static QFont titleFont();

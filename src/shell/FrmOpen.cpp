@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,7 +42,7 @@ void FrmOpen::showDrawn()
     limit.start(1000);
     while (!(windowHandle() && windowHandle()->isExposed()) && limit.isActive())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    // The exposure drew the window as it was delivered: a second drawing of the scaled picture would only cost.
+    // The exposure drew the window as it was delivered: a second drawing would only cost.
     if (!m_drawn)
         repaint();
     QGuiApplication::sync();
@@ -50,8 +51,12 @@ void FrmOpen::showDrawn()
 void FrmOpen::paintEvent(QPaintEvent *)
 {
     m_drawn = true;
+    // The picture at its own size from the top left corner, as a form shows its picture: the window, a pixel
+    // smaller each way at 96 dots an inch, cuts off the frame's outermost pixels; a larger one shows its back colour
+    // beside and below it.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_picture);
+    const QRect picture(QPoint(0, 0), m_picture.size());
+    painter.drawImage(picture.topLeft(), m_picture);
+    for (const QRect &rest : QRegion(rect()).subtracted(picture))
+        painter.fillRect(rest, palette().window());
 }

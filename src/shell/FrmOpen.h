@@ -2,7 +2,7 @@
 
 #include "platform/FixedWindow.h"
 
-#include <QPixmap>
+#include <QImage>
 
 class Program;
 
@@ -23,6 +23,6 @@ protected:
 
 private:
     Program &m_program;
-    QPixmap m_picture;
+    QImage m_picture;
     bool m_drawn = false;
 };

@@ -14,19 +14,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 Program::Program(const QString &appDir, MessageBoxes &messages, const QString &programDir)
     : ProgramContext(appDir, messages)
     , pause([this](int milliseconds) {
-        const QDeadlineTimer end(milliseconds);
+        const QDeadlineTimer end(milliseconds, Qt::PreciseTimer);
         if (const auto work = std::exchange(pauseWork, {}))
             work();
-        QThread::msleep(static_cast<unsigned long>(end.remainingTime()));
+        // To the nanosecond: a whole number of milliseconds left would round up, and the pause would last longer.
+        std::this_thread::sleep_for(end.remainingTimeAsDuration());
     })
     , endProcess([] {
         std::fflush(nullptr);

@@ -31,7 +31,8 @@ TEST(ProgramIcon, WindowsIconIsTheBalloonsAtEachSize)
 // The splash picture, drawn at build time and compiled in, is the splash drawn now.
 TEST(SplashPicture, IsTheSplashDrawnNow)
 {
-    const QImage shown = Pictures::splash().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = Pictures::splash();
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), QSize(447, 250));
     EXPECT_TRUE(shown == Pictures::drawSplash()) << "the splash picture differs from its drawing";
 }

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "platform/FormSupport.h"
+#include "platform/Pictures.h"
 #include "platform/Twips.h"
 #include "shell/FrmMain.h"
 #include "shell/FrmOpen.h"
@@ -96,8 +97,7 @@ public:
     }
 };
 
-// The splash is drawn before the pause, which lets nothing draw, and once: its picture is scaled to the window as it
-// is drawn, a cost a second drawing would only repeat.
+// The splash is drawn before the pause, which lets nothing draw, and once: a second drawing would only cost.
 TEST_F(StartUp, TheSplashIsDrawnOnceBeforeThePause)
 {
     SplashPaints paints;
@@ -108,6 +108,25 @@ TEST_F(StartUp, TheSplashIsDrawnOnceBeforeThePause)
 
     ASSERT_TRUE(program.start());
     EXPECT_EQ(beforePause, 1);
+}
+
+// The picture is shown as it is, from the top left corner: the window at 96 dots an inch cuts off its last column
+// and row; a larger window shows its back colour beside and below it.
+TEST_F(StartUp, TheSplashShowsItsPictureAtItsOwnSize)
+{
+    ASSERT_TRUE(program.start());
+    FrmOpen &splash = program.windows.frmOpen();
+    const QImage picture = Pictures::splash();
+    QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(446, 249));
+    EXPECT_TRUE(shown == picture.copy(shown.rect())) << "the picture is not shown as it is";
+
+    splash.setFixedSize(460, 260);
+    shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown.copy(picture.rect()) == picture);
+    const QRgb back = splash.palette().window().color().rgb();
+    for (const QPoint place : {QPoint(447, 0), QPoint(459, 259), QPoint(0, 250)})
+        EXPECT_EQ(shown.pixel(place), back) << place.x() << "," << place.y();
 }
 
 // A window system that never shows the splash does not hold the start: the wait for it ends at its limit.
