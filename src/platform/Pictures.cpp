@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cstddef>
+#include <iterator>
+
 #include "ProgramIconPixels.h"
 #include "SplashPixels.h"
 
@@ -35,6 +38,7 @@ QIcon Pictures::programIcon()
 
 QImage Pictures::splash()
 {
+    static_assert(std::size(SplashPixels::pixels) == std::size_t(SplashWidth) * SplashHeight);
     // Drawn by the build (drawSplash), each row after the other, in the format a window's drawing is made in: drawn
     // as it is, it is copied row by row with no picture of its own made first.
     return QImage(reinterpret_cast<const uchar *>(SplashPixels::pixels), SplashWidth, SplashHeight,

@@ -21,6 +21,8 @@ FrmOpen::FrmOpen(Program &program)
     setObjectName(QStringLiteral("FrmOpen"));
     setWindowIcon(Pictures::programIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The drawing covers every pixel: no background is filled under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setEnabled(false);
     Twips::resize(this, 6690, 3735);
 }
@@ -51,12 +53,16 @@ void FrmOpen::showDrawn()
 void FrmOpen::paintEvent(QPaintEvent *)
 {
     m_drawn = true;
-    // The picture at its own size from the top left corner, as a form shows its picture: the window, a pixel
-    // smaller each way at 96 dots an inch, cuts off the frame's outermost pixels; a larger one shows its back colour
-    // beside and below it.
+    // The picture from the top left corner at its own size, as a form shows its picture: the window, a pixel
+    // smaller each way, cuts off the frame's outermost pixels. A picture of 96 dots an inch, it keeps its share of
+    // the window, sized in twips, where the screen counts other dots an inch; only then is it scaled.
+    const double scale = 1440.0 / 96 / Twips::perPixel(screen());
+    const QRectF picture(0, 0, m_picture.width() * scale, m_picture.height() * scale);
     QPainter painter(this);
-    const QRect picture(QPoint(0, 0), m_picture.size());
-    painter.drawImage(picture.topLeft(), m_picture);
-    for (const QRect &rest : QRegion(rect()).subtracted(picture))
-        painter.fillRect(rest, palette().window());
+    // The disabled window's colours are the enabled one's: its back colour is the system's window colour.
+    const QColor back = palette().color(QPalette::Active, QPalette::Window);
+    for (const QRect &rest : QRegion(rect()).subtracted(picture.toRect()))
+        painter.fillRect(rest, back);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(picture, m_picture);
 }

@@ -1,6 +1,10 @@
 #include "platform/Pictures.h"
 
 #include <QImage>
+#include <QSet>
+
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 // The menu entry's icon files, made at build time, are the windows' own picture at each size, pixel for pixel.
@@ -32,7 +36,26 @@ TEST(ProgramIcon, WindowsIconIsTheBalloonsAtEachSize)
 TEST(SplashPicture, IsTheSplashDrawnNow)
 {
     const QImage shown = Pictures::splash();
-    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
-    EXPECT_EQ(shown.size(), QSize(447, 250));
-    EXPECT_TRUE(shown == Pictures::drawSplash()) << "the splash picture differs from its drawing";
+    const QImage drawn = Pictures::drawSplash();
+    ASSERT_EQ(shown.format(), QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(447, 250));
+    ASSERT_EQ(shown.bytesPerLine(), drawn.bytesPerLine());
+    // Byte for byte, the alpha byte too: the window copies the words as they are, and an image in this format
+    // compares equal whatever that byte holds.
+    EXPECT_EQ(std::memcmp(shown.constBits(), drawn.constBits(), size_t(shown.sizeInBytes())), 0)
+        << "the splash picture differs from its drawing";
+}
+
+TEST(SplashPicture, HasNoMoreThan256Colours)
+{
+    const QImage picture = Pictures::splash();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    EXPECT_LE(colours.size(), 256);
+    // The panel, the frame and the yellow of the version are kept exactly.
+    for (const QRgb colour : {qRgb(0, 0, 160), qRgb(128, 0, 0), qRgb(255, 255, 0), qRgb(255, 255, 255)})
+        EXPECT_TRUE(colours.contains(colour)) << std::hex << colour;
 }

@@ -111,22 +111,27 @@ TEST_F(StartUp, TheSplashIsDrawnOnceBeforeThePause)
 }
 
 // The picture is shown as it is, from the top left corner: the window at 96 dots an inch cuts off its last column
-// and row; a larger window shows its back colour beside and below it.
+// and row; a larger window shows its back colour beside and below it, the system's window colour even though the
+// window is disabled.
 TEST_F(StartUp, TheSplashShowsItsPictureAtItsOwnSize)
 {
     ASSERT_TRUE(program.start());
     FrmOpen &splash = program.windows.frmOpen();
+    ASSERT_EQ(splash.screen()->logicalDotsPerInchY(), 96);
     const QImage picture = Pictures::splash();
     QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(446, 249));
     EXPECT_TRUE(shown == picture.copy(shown.rect())) << "the picture is not shown as it is";
 
+    QPalette colours = splash.palette();
+    colours.setColor(QPalette::Active, QPalette::Window, QColor(0, 128, 0));
+    colours.setColor(QPalette::Disabled, QPalette::Window, QColor(128, 128, 128));
+    splash.setPalette(colours);
     splash.setFixedSize(460, 260);
     shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(shown.copy(picture.rect()) == picture);
-    const QRgb back = splash.palette().window().color().rgb();
     for (const QPoint place : {QPoint(447, 0), QPoint(459, 259), QPoint(0, 250)})
-        EXPECT_EQ(shown.pixel(place), back) << place.x() << "," << place.y();
+        EXPECT_EQ(shown.pixel(place), qRgb(0, 128, 0)) << place.x() << "," << place.y();
 }
 
 // A window system that never shows the splash does not hold the start: the wait for it ends at its limit.
@@ -304,17 +309,26 @@ TEST_F(StartUp, WindowsAreCentredOnceAndKeepAPlaceTheUserGaveThem)
 {
     ASSERT_TRUE(program.start());
     FrmMain &main = program.windows.frmMain();
-    // Worked out here from the screen alone: 1440 twips to a logical inch, the window 8175 x 3255 twips, half of
+    // Worked out here from the screen alone: 1440 twips to a logical inch, the window's size in twips, half of
     // what is left on each side, to within the half pixel that the one rounding may take.
-    const QScreen *screen = main.screen();
-    const double twipsPerPixel = 1440.0 / screen->logicalDotsPerInch();
-    const QRect area = screen->geometry();
-    const double left = (area.width() * twipsPerPixel - 8175) / 2 / twipsPerPixel;
-    const double top = (area.height() * twipsPerPixel - 3255) / 2 / twipsPerPixel;
-    EXPECT_LE(std::abs(main.x() - area.x() - left), 0.5) << main.x() << " " << left;
-    EXPECT_LE(std::abs(main.y() - area.y() - top), 0.5) << main.y() << " " << top;
-    EXPECT_LE(std::abs(main.width() - 8175 / twipsPerPixel), 0.5);
-    EXPECT_LE(std::abs(main.height() - 3255 / twipsPerPixel), 0.5);
+    const struct
+    {
+        QWidget *window;
+        double width;
+        double height;
+    } windows[] = {{&main, 8175, 3255}, {&program.windows.frmOpen(), 6690, 3735}};
+    for (const auto &[window, width, height] : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QScreen *screen = window->screen();
+        const double twipsPerPixel = 1440.0 / screen->logicalDotsPerInch();
+        const QRect area = screen->geometry();
+        const double left = (area.width() * twipsPerPixel - width) / 2 / twipsPerPixel;
+        const double top = (area.height() * twipsPerPixel - height) / 2 / twipsPerPixel;
+        EXPECT_LE(std::abs(window->x() - area.x() - left), 0.5) << window->x() << " " << left;
+        EXPECT_LE(std::abs(window->y() - area.y() - top), 0.5) << window->y() << " " << top;
+        EXPECT_LE(std::abs(window->width() - width / twipsPerPixel), 0.5);
+        EXPECT_LE(std::abs(window->height() - height / twipsPerPixel), 0.5);
+    }
 
     main.move(main.pos() + QPoint(40, 30));
     const QPoint moved = main.pos();
