@@ -56,7 +56,7 @@ void FrmOpen::paintEvent(QPaintEvent *)
     // The picture from the top left corner at its own size, as a form shows its picture: the window, a pixel
     // smaller each way, cuts off the frame's outermost pixels. A picture of 96 dots an inch, it keeps its share of
     // the window, sized in twips, where the screen counts other dots an inch; only then is it scaled.
-    const double scale = 1440.0 / 96 / Twips::perPixel(screen());
+    const double scale = Twips::PerInch / 96 / Twips::perPixel(screen());
     const QRectF picture(0, 0, m_picture.width() * scale, m_picture.height() * scale);
     QPainter painter(this);
     // The disabled window's colours are the enabled one's: its back colour is the system's window colour.
