@@ -15,8 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$root/scripts/virtual_display.sh"
-# -noreset: the server must not restart whenever its last client leaves, between two runs.
-start_virtual_display 161 230 -noreset
+start_virtual_display
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"

@@ -31,7 +31,7 @@ fail() {
 }
 
 source "$(dirname "$0")/virtual_display.sh"
-start_virtual_display 231 300 || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"

@@ -1,24 +1,27 @@
 # Sourced by the scripts that run the editor on a private virtual display.
-# start_virtual_display FIRST LAST [XVFB_OPTION...]: starts Xvfb on the first free display number from FIRST to
-# LAST, exports DISPLAY, and adds the server's process to the caller's `pids` array, which its cleanup ends.
+# start_virtual_display [XVFB_OPTION...]: starts Xvfb on a display number of its own choosing, waits until it
+# accepts connections, exports DISPLAY, and adds the server's process to the caller's `pids` array, which its
+# cleanup ends.
+# The server picks a free number itself and names it once it listens (-displayfd): a number that only looks free
+# (its socket taken by a server that this machine's /tmp does not show) or two scripts picking the same number
+# cannot hand the editor someone else's display, and no client has to connect to see it ready.
+# -noreset: the server would otherwise restart whenever its last client leaves, and a client connecting meanwhile
+# (the editor right after a check, or between two runs of it) can be refused.
 start_virtual_display() {
-    local first=$1 last=$2 n display="" xvfb
-    shift 2
-    for n in $(seq "$first" "$last"); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-    done
-    if [ -z "$display" ]; then
-        echo "no free display number from :$first to :$last" >&2
-        return 1
-    fi
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp "$@" >/dev/null 2>&1 &
+    local number_file xvfb number=""
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$number_file" >/dev/null 2>&1 &
     xvfb=$!
     pids+=("$xvfb")
-    export DISPLAY=$display
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-    # A server that answers while ours has ended is another one, started on the same number meanwhile.
-    if ! xdpyinfo >/dev/null 2>&1 || ! kill -0 "$xvfb" 2>/dev/null; then
+    for _ in $(seq 200); do
+        number=$(head -n 1 "$number_file")
+        [ -n "$number" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+        sleep 0.05
+    done
+    rm -f "$number_file"
+    if [ -z "$number" ] || ! kill -0 "$xvfb" 2>/dev/null; then
         echo "the virtual display did not start" >&2
         return 1
     fi
+    export DISPLAY=":$number"
 }

@@ -115,7 +115,7 @@ run_as_user() {
 run_as_user test -w "$root/usr/bin" && fail "the user can write the unpacked usr/bin"
 
 source "$source_dir/scripts/virtual_display.sh"
-start_virtual_display 371 440 || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 
 main_window() { xdotool search --onlyvisible --name '^Almanook Editor$' 2>/dev/null || true; }
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }

@@ -19,7 +19,7 @@ fail() {
 }
 
 source "$(dirname "$0")/../../scripts/virtual_display.sh"
-start_virtual_display 301 370 || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 unset QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON AT_SPI_BUS_ADDRESS
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -20,7 +20,7 @@ fail() {
 }
 
 source "$(dirname "$0")/../../scripts/virtual_display.sh"
-start_virtual_display 161 230 || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

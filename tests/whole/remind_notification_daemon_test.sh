@@ -18,7 +18,7 @@ fail() {
 }
 
 source "$(dirname "$0")/../../scripts/virtual_display.sh"
-start_virtual_display 161 230 || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$HOME"

@@ -20,8 +20,7 @@ fail() {
 }
 
 source "$(dirname "$0")/../../scripts/virtual_display.sh"
-# -noreset: the server must not restart whenever its last client leaves, between the editor's two runs.
-start_virtual_display 91 160 -noreset || fail "no virtual display"
+start_virtual_display || fail "no virtual display"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
