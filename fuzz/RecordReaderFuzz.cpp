@@ -26,7 +26,7 @@ public:
     Kind kind(const QString &) override { return Kind::File; }
     QString resolve(const QString &path) override { return path; }
     std::optional<QByteArray> readFile(const QString &) override { return bytes; }
-    bool writeNewFile(const QString &, const QByteArray &, std::optional<int>) override { std::abort(); }
+    bool writeNewFile(const QString &, const QByteArray &, std::optional<Attributes>) override { std::abort(); }
     LinkResult hardLink(const QString &, const QString &) override { std::abort(); }
     Facts facts(const QString &) override { std::abort(); }
     void appendToFile(const QString &, const QByteArray &) override { std::abort(); }

@@ -2,6 +2,7 @@
 
 #include "import/AsciiText.h"
 #include "import/VCardContact.h"
+#include "store/TerminalOutput.h"
 
 #include <bit>
 #include <charconv>
@@ -151,8 +152,16 @@ bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index, quint32 h
 
 void ImportPlan::addCards(const QString &source, const QList<VCard> &cards)
 {
+    if (cards.isEmpty())
+        addNote(QStringLiteral("%1: no vCard found").arg(source));
     for (const VCard &card : cards)
         addCard(source, card);
+}
+
+void ImportPlan::addNote(const QString &note)
+{
+    // A note is printed on a line of its own, whatever bytes of the file it quotes.
+    m_notes.append(TerminalOutput::visible(note));
 }
 
 void ImportPlan::addCard(const QString &source, const VCard &card)
@@ -163,9 +172,9 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
     if (!contact.notes.isEmpty()) {
         const QString where = contact.name.isEmpty()
             ? QStringLiteral("%1, card %2").arg(source).arg(card.number)
-            : QStringLiteral("%1, card %2 (%3)").arg(source).arg(card.number).arg(contact.name);
+            : QStringLiteral("%1, card %2 (%3)").arg(source).arg(card.number).arg(contact.shownName());
         for (const QString &note : contact.notes)
-            m_notes.append(QStringLiteral("%1: %2").arg(where, note));
+            addNote(QStringLiteral("%1: %2").arg(where, note));
     }
     m_skipped += contact.skipped;
     for (const VCardContact::Date &date : contact.dates) {

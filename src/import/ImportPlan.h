@@ -18,7 +18,7 @@ public:
     // year and two weeks ahead, or one week with `oneWeek`.
     ImportPlan(const RecordArray &existing, int count, bool oneWeek);
 
-    // The cards of one input, named `source` in the notes.
+    // The cards of one input, named `source` in the notes; an input without a card is noted.
     void addCards(const QString &source, const QList<VCard> &cards);
     void addCard(const QString &source, const VCard &card);
 
@@ -34,6 +34,7 @@ public:
     static QString line(const ReminderRecord &record);
 
 private:
+    void addNote(const QString &note);
     // A record of the file (index below the count) or of this import (the count and on), by its place in the table.
     const ReminderRecord &recordAt(int index) const;
     // Whether a record of `record`'s trimmed name, month, day and trimmed event is known already; if not, the

@@ -1,11 +1,13 @@
 #include "import/ImportProgram.h"
 
+#include "import/ImportInput.h"
 #include "import/ImportLog.h"
 #include "import/ImportPlan.h"
 #include "import/VCardContact.h"
 #include "import/VCardReader.h"
 #include "store/DataFileProtocols.h"
 #include "store/SingleInstance.h"
+#include "store/TerminalOutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,23 +80,12 @@ ParsedArguments parse(const QStringList &arguments, QTextStream &out)
     return {options, {}};
 }
 
-// The bytes of one input; empty with `error` set when it cannot be read.
-std::optional<QByteArray> readInput(const QString &name, QIODevice &in, QString &error)
+// The cards of one input, read before the folder's lock is taken.
+struct Source
 {
-    if (name == QLatin1String("-"))
-        return in.readAll();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
+    QString name; // as the notes name it
+    QList<VCard> cards;
+};
 
 // Standard error after what standard output said before it, whichever of the two the user sees.
 void complain(ImportProgram::Console &console, const QString &message)
@@ -122,13 +113,27 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
     }
     const Options &options = *parsed.options;
 
+    // The inputs first, whole: an import that waits on a pipe or on the user's typing shuts nobody out of the
+    // records meanwhile.
+    std::vector<Source> sources;
+    for (const QString &name : options.files) {
+        const bool standardInput = name == QLatin1String("-");
+        const ImportInput::Read read = standardInput ? ImportInput::readAll(console.in) : ImportInput::readFile(name);
+        const QString shown = standardInput ? QStringLiteral("standard input") : TerminalOutput::visible(name);
+        if (!read.bytes) {
+            complain(console, QStringLiteral("%1: cannot read %2: %3").arg(Program, shown, read.error));
+            return BadUsage;
+        }
+        sources.push_back({shown, VCardReader::read(*read.bytes, VCardContact::propertyNames())});
+    }
+
     // Never two writers at once: the editor's lock is held from before the file is read until it is written. A dry
     // run writes nothing, so it may look while the editor runs.
     std::optional<SingleInstance> lock;
     if (!options.dryRun) {
         lock.emplace(folder);
         if (!lock->claim()) {
-            complain(console, EditorOpen);
+            complain(console, lock->holder() == Program ? AnotherImport : EditorOpen);
             return Refused;
         }
     }
@@ -141,19 +146,17 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
     qsizetype added = 0;
     const auto outcome = protocols.runImportTransaction([&](int count) -> std::vector<ReminderRecord> {
         ImportPlan plan(store.RecordTable, count, options.oneWeek);
-        for (const QString &name : options.files) {
-            QString error;
-            const auto bytes = readInput(name, console.in, error);
-            if (!bytes) {
-                complain(console, QStringLiteral("%1: cannot read %2: %3").arg(Program, name, error));
-                status = BadUsage;
-                return {};
-            }
-            const QString source = name == QLatin1String("-") ? QStringLiteral("standard input") : name;
-            VCardReader::read(*bytes, VCardContact::propertyNames(),
-                              [&](const VCard &card) { plan.addCard(source, card); });
-        }
+        for (const Source &source : sources)
+            plan.addCards(source.name, source.cards);
         console.out << plan.text();
+        // Nothing is added on a plan the user could not be shown.
+        if (const QString error = TerminalOutput::writeError(console.out); !error.isEmpty()) {
+            complain(
+                console,
+                QStringLiteral("%1: standard output could not be written: %2. Nothing was added.").arg(Program, error));
+            status = BadUsage;
+            return {};
+        }
         const std::vector<ReminderRecord> &toAdd = plan.records();
         if (toAdd.empty()) {
             console.out << QStringLiteral("Nothing to add: %1 was left as it was.").arg(dataFile) << '\n';
@@ -189,6 +192,10 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
     }
     if (writing)
         console.out << QStringLiteral("Added %1 to %2.").arg(records(added), dataFile) << '\n';
+    if (const QString error = TerminalOutput::writeError(console.out); !error.isEmpty() && status == Done) {
+        complain(console, QStringLiteral("%1: standard output could not be written: %2.").arg(Program, error));
+        status = BadUsage;
+    }
     if (!outcome.message.isEmpty()) {
         // The records are in; what went wrong after (a folder not flushed, say) is a warning.
         complain(console, outcome.message);

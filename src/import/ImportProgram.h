@@ -18,13 +18,15 @@ enum ExitStatus : int {
 // What the program talks through besides the files.
 struct Console
 {
-    QIODevice &in; // standard input: the cards of "-", or the answer
+    QIODevice &in; // standard input, open: the cards of "-", or the answer
     QTextStream &out;
     QTextStream &err;
     bool terminal = false; // standard input and output are terminals, so the question can be asked
 };
 
 const QString EditorOpen = QStringLiteral("The editor is open on this folder: close it, then import again.");
+const QString AnotherImport
+    = QStringLiteral("Another import is running on this folder: wait for it to end, then import again.");
 
 // The whole program for `arguments` (the program's name first) over the data file of `folder`.
 int run(const QStringList &arguments, const QString &folder, Console &console);

@@ -2,6 +2,7 @@
 
 #include "store/Windows1252.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
@@ -138,23 +139,38 @@ struct Event
     QString what; // how the notes call the date
 };
 
+// A text of the card as a note shows it: cut at a few dozen characters, as a note is a line of its own.
+QString echoed(QStringView text)
+{
+    constexpr qsizetype Most = 40;
+    if (text.size() <= Most)
+        return text.toString();
+    // Never half a character.
+    const qsizetype cut = text[Most - 1].isHighSurrogate() ? Most - 1 : Most;
+    return text.first(cut).toString() + QChar(0x2026);
+}
+
+// Apple's labels of a card by their group, in lower case: the first label of each group names its dates.
+using Labels = QHash<QString, QString>;
+Labels labelsOf(const VCard &card)
+{
+    Labels labels;
+    for (const VCardProperty &property : card.properties) {
+        if (property.name == QLatin1String("X-ABLABEL") && !property.group.isEmpty()
+            && !labels.contains(property.group.toLower()))
+            labels.insert(property.group.toLower(), property.text().trimmed());
+    }
+    return labels;
+}
+
 // The event a date property gives; empty with a note when its label cannot be held.
-std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStringList &notes)
+std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QStringList &notes)
 {
     if (date.name == Birthday)
         return Event {BirthdayBytes, QStringLiteral("the birthday")};
     if (date.name != AppleDate)
         return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
-    QString label;
-    if (!date.group.isEmpty()) {
-        for (const VCardProperty &property : card.properties) {
-            if (property.name == QLatin1String("X-ABLABEL")
-                && property.group.compare(date.group, Qt::CaseInsensitive) == 0) {
-                label = property.text().trimmed();
-                break;
-            }
-        }
-    }
+    QString label = date.group.isEmpty() ? QString() : labels.value(date.group.toLower());
     // Apple's own labels are wrapped: _$!<Anniversary>!$_, _$!<Other>!$_.
     static const QRegularExpression wrapped(QStringLiteral("^_\\$!<(.*)>!\\$_$"));
     if (const auto match = wrapped.match(label); match.hasMatch())
@@ -164,9 +180,9 @@ std::optional<Event> eventOf(const VCard &card, const VCardProperty &date, QStri
     label = cleaned(label);
     if (label.isEmpty())
         label = QStringLiteral("Other");
-    const QString what = QStringLiteral("the date \"%1\"").arg(label);
+    const QString what = QStringLiteral("the date \"%1\"").arg(echoed(label));
     QByteArray bytes;
-    if (!stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(label), notes, bytes)) {
+    if (!stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(echoed(label)), notes, bytes)) {
         notes.append(QStringLiteral("%1 has a label with characters that the data file cannot hold, so it was skipped.")
                          .arg(what));
         return std::nullopt;
@@ -246,12 +262,13 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
     const bool plain = property.parameters.isEmpty();
     if (!plain
         && property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
-        notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, value));
+        notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
     const std::optional<Parsed> parsed = parseDate(value);
     if (!parsed) {
-        notes.append(QStringLiteral("%1 \"%2\" is not a date that can be read, so it was skipped.").arg(what, value));
+        notes.append(
+            QStringLiteral("%1 \"%2\" is not a date that can be read, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
     VCardContact::Date date;
@@ -260,12 +277,14 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
     const bool hasYear = parsed->year >= 0;
     date.year = hasYear ? parsed->year : 0;
     if (hasYear && (date.year < 1 || date.year > 9999)) {
-        notes.append(QStringLiteral("%1 \"%2\" has a year outside 1 to 9999, so it was skipped.").arg(what, value));
+        notes.append(
+            QStringLiteral("%1 \"%2\" has a year outside 1 to 9999, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
     // Without a year, 29 February exists: the leap year 2000 stands in.
     if (!exists(hasYear ? date.year : 2000, date.month, date.day)) {
-        notes.append(QStringLiteral("%1 \"%2\" is a date that does not exist, so it was skipped.").arg(what, value));
+        notes.append(
+            QStringLiteral("%1 \"%2\" is a date that does not exist, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
     // Apple writes a birthday without a year in the year it names here.
@@ -282,6 +301,13 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
 }
 
 } // namespace
+
+QString VCardContact::shownName() const
+{
+    if (!storedName.isEmpty())
+        return Windows1252::decode(QByteArrayView(storedName.data(), storedName.size())).trimmed();
+    return name.first(std::min<qsizetype>(name.size(), NameWidth)).trimmed();
+}
 
 const QList<QByteArray> &VCardContact::propertyNames()
 {
@@ -319,8 +345,13 @@ VCardContact VCardContact::read(const VCard &card)
         contact.skipped = int(dates.size());
         return contact;
     }
+    // Looked up once a card, not by each date: a card of many labelled dates is read in time in proportion to it.
+    const Labels labels
+        = std::any_of(dates.cbegin(), dates.cend(), [](const VCardProperty *p) { return p->name == AppleDate; })
+        ? labelsOf(card)
+        : Labels();
     for (const VCardProperty *property : std::as_const(dates)) {
-        auto event = eventOf(card, *property, contact.notes);
+        auto event = eventOf(labels, *property, contact.notes);
         auto date = event ? dateOf(*property, event->what, contact.notes) : std::nullopt;
         if (!date) {
             ++contact.skipped;

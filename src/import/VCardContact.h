@@ -31,6 +31,9 @@ struct VCardContact
     QStringList notes; // each a sentence about this card, without its name or place
     int skipped = 0; // dates found that give no record (not the ones already in the file)
 
+    // The name as the notes give it: as it is written to the data file, or cut as it would be.
+    QString shownName() const;
+
     // A card without any birthday or anniversary gives nothing and says nothing: most contacts have none.
     static VCardContact read(const VCard &card);
     // The properties `read` looks at, for the reader to keep: the rest need not be decoded.

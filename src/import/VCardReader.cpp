@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -113,6 +114,21 @@ private:
     qsizetype m_end = 0;
     qsizetype m_after = 0;
 };
+
+// The encoding a byte order mark of UTF-16 or UTF-32 names at the start of `bytes`; none for any other start.
+std::optional<QStringConverter::Encoding> wideEncoding(QByteArrayView bytes)
+{
+    // UTF-32 little-endian's mark begins as UTF-16's does: looked for first.
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
+        return QStringConverter::Utf32LE;
+    if (bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return QStringConverter::Utf32BE;
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
 
 // Where the name and parameters end: the first colon outside double quotes (a 3.0 or 4.0 parameter value may hold
 // one); -1 when the line has none.
@@ -472,6 +488,14 @@ QByteArray VCardReader::decodeQuotedPrintable(QByteArrayView encoded)
 void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
                        const std::function<void(const VCard &)> &take)
 {
+    // A file in UTF-16 or UTF-32 (some Windows address books export so) says so by its byte order mark: read as
+    // the same text in UTF-8.
+    if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(bytes)) {
+        QStringDecoder decoder(*wide, QStringConverter::Flag::Default);
+        const QByteArray utf8 = QString(decoder.decode(bytes)).toUtf8();
+        read(utf8, wanted, take);
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     // The names kept, each made once, and in upper case to be compared with.
@@ -506,9 +530,14 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         QByteArrayView line = lines.current();
         lines.next();
         bool copied = false;
+        // Told once, from the line's head, which the lines joined to it leave as it is: asked again at each soft
+        // break, it would look at the whole joined line each time.
+        std::optional<bool> quotedPrintable;
         for (;;) {
             // A quoted-printable value goes on after a "=" at the line's end, whatever the next line starts with.
-            const bool softBreak = line.endsWith('=') && isQuotedPrintable(line);
+            if (!quotedPrintable && line.endsWith('='))
+                quotedPrintable = isQuotedPrintable(line);
+            const bool softBreak = line.endsWith('=') && quotedPrintable.value_or(false);
             const bool folded
                 = !softBreak && !lines.atEnd() && !lines.current().isEmpty() && isBlank(lines.current().front());
             if (!softBreak && !folded)

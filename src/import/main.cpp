@@ -1,23 +1,26 @@
+#include "import/ImportInput.h"
 #include "import/ImportProgram.h"
 #include "store/RecordsFolder.h"
+#include "store/TerminalOutput.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+namespace {
+
+int run(int argc, char *argv[])
 {
     // Output piped into a program that ended is no reason to leave the data file half done: the write goes on.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("almanook_import"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ALMANOOK_VERSION));
-    QFile in;
-    in.open(STDIN_FILENO, QIODevice::ReadOnly);
+    DescriptorDevice in(STDIN_FILENO);
     QTextStream out(stdout);
     QTextStream err(stderr);
     // The system's encoding, as the reminder prints.
@@ -32,4 +35,18 @@ int main(int argc, char *argv[])
     const QString folder = RecordsFolder::forProgram(
         QCoreApplication::applicationDirPath(), dryRun ? RecordsFolder::Making::Look : RecordsFolder::Making::Make);
     return ImportProgram::run(arguments, folder, console);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TerminalOutput::holdStandardDescriptors();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // The records are written whole or not at all, so they are as they were or complete.
+        std::fputs("almanook_import: out of memory\n", stderr);
+        return ImportProgram::Refused;
+    }
 }

@@ -50,6 +50,15 @@ void CalendarKeeper::update()
         m_errorShown = error;
         m_err << "almanook_remind: " << error << Qt::endl;
     };
+    // A data file that went (its folder renamed or removed, a drive not there) is no calendar without events: the
+    // calendar is left as it was until a data file is there again. A calendar not made yet is made, as the
+    // reminder makes one of a folder without a data file.
+    const QFileInfo data(QDir(m_folder).filePath(DataFileReader::DataFileName));
+    if (!data.exists() && !data.isSymLink() && QFileInfo::exists(m_path)) {
+        say(QStringLiteral("%1 is not there; the calendar %2 is left as it was until it is back.")
+                .arg(QDir::toNativeSeparators(data.filePath()), QDir::toNativeSeparators(m_path)));
+        return;
+    }
     CalendarExport::Calendar calendar;
     try {
         calendar = CalendarFile::ofFolder(m_folder, m_today, m_version);
@@ -61,7 +70,7 @@ void CalendarKeeper::update()
         qCInfo(lcRemind) << "the calendar is left as it was:" << error.what();
         return;
     }
-    const CalendarFile::Written written = CalendarFile::write(m_path, calendar.text);
+    const CalendarFile::Written written = CalendarFile::write(m_path, calendar.text, m_folder);
     if (!written.error.isEmpty()) {
         say(written.error);
         return;
@@ -73,7 +82,11 @@ void CalendarKeeper::update()
 void CalendarKeeper::watch()
 {
     const QString data = QDir(m_folder).filePath(DataFileReader::DataFileName);
-    QStringList folders {m_folder};
+    // A folder that is not there is watched for by the nearest folder above it that is.
+    QString nearest = m_folder;
+    while (!QFileInfo(nearest).isDir() && QFileInfo(nearest).absolutePath() != QFileInfo(nearest).absoluteFilePath())
+        nearest = QFileInfo(nearest).absolutePath();
+    QStringList folders {nearest};
     const QFileInfo info(data);
     if (info.isSymLink()) {
         // The editor replaces the file the link leads to, in that file's own folder.

@@ -8,6 +8,7 @@
 #include "remind/StayLock.h"
 #include "store/DataFileReader.h"
 #include "store/StoreError.h"
+#include "store/TerminalOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,9 +60,16 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
         m_out << line << '\n';
     for (const QString &note : std::as_const(report.notes))
         m_out << note << '\n';
-    m_out.flush();
+    const QString outputError = TerminalOutput::writeError(m_out);
+    if (!outputError.isEmpty()) {
+        // Nobody reads a staying reminder's output: its notification is what counts.
+        if (m_staying)
+            qCInfo(lcRemind).noquote() << "the reminders could not be printed:" << outputError;
+        else
+            m_err << Name << ": standard output could not be written: " << outputError << Qt::endl;
+    }
     notify(report);
-    return Result::Reminded;
+    return outputError.isEmpty() || m_staying ? Result::Reminded : Result::NotPrinted;
 }
 
 void Reminding::unreadable(const QString &message)
@@ -209,7 +217,7 @@ int exportCalendar(const QString &path, QDate today, const QString &folder, QTex
         }
         return Done;
     }
-    const CalendarFile::Written written = CalendarFile::write(path, calendar.text);
+    const CalendarFile::Written written = CalendarFile::write(path, calendar.text, folder);
     if (!written.error.isEmpty()) {
         err << Name << ": " << written.error << Qt::endl;
         return FileUnreadable;
@@ -227,12 +235,15 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
         return BadUsage;
     }
     const RemindOptions &options = *parsed.options;
-    if (options.help) {
-        out << RemindOptions::helpText() << Qt::flush;
-        return Done;
-    }
-    if (options.version) {
-        out << Name << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
+    if (options.help || options.version) {
+        if (options.help)
+            out << RemindOptions::helpText();
+        else
+            out << Name << ' ' << QCoreApplication::applicationVersion() << '\n';
+        if (const QString error = TerminalOutput::writeError(out); !error.isEmpty()) {
+            err << Name << ": standard output could not be written: " << error << Qt::endl;
+            return FileUnreadable;
+        }
         return Done;
     }
     if (options.stay)
@@ -245,7 +256,7 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
         notifier.emplace([] { return BusConnection::answeringBus(QDBusConnection::SessionBus); });
     Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
     const auto result = reminding.remind(options.date.value_or(QDate::currentDate()), options.days);
-    return result == Reminding::Result::Unreadable ? FileUnreadable : Done;
+    return result == Reminding::Result::Unreadable || result == Reminding::Result::NotPrinted ? FileUnreadable : Done;
 }
 
 } // namespace RemindProgram

@@ -19,7 +19,8 @@ namespace RemindProgram {
 
 enum ExitStatus : int {
     Done = 0, // also when nothing is due, and when there is no desktop session to notify
-    FileUnreadable = 1, // the data file exists but cannot be read at all, or the calendar file cannot be written
+    FileUnreadable = 1, // the data file exists but cannot be read at all, or the calendar file or the output cannot
+                        // be written
     BadUsage = 2, // an unknown option, a bad value, or options that do not go together
     AlreadyStaying = 3, // --stay while another staying reminder of the same folder runs
 };
@@ -31,7 +32,8 @@ class Reminding
 public:
     Reminding(QString folder, QLocale locale, QTextStream &out, QTextStream &err, Notifier *notifier);
 
-    enum class Result { Reminded, NothingToSay, Unreadable };
+    // NotPrinted: standard output could not be written (said on standard error), for a reminder that does not stay.
+    enum class Result { Reminded, NothingToSay, Unreadable, NotPrinted };
     Result remind(QDate today, Reminders::Window window = {});
 
     // A staying reminder's standard error is seen by nobody: it also says an unreadable file in a notification.

@@ -1,5 +1,6 @@
 #include "remind/RemindProgram.h"
 #include "store/RecordsFolder.h"
+#include "store/TerminalOutput.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    TerminalOutput::holdStandardDescriptors();
     // Output piped into a program that ended is no reason to stop reminding.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);

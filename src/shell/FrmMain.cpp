@@ -184,8 +184,12 @@ QAction *FrmMain::addSeparator(QMenu *menu, const char *name)
 void FrmMain::Form_Load()
 {
     if (!m_program.claimSingleInstance()) {
+        // An import holds the folder only while it runs: the user waits for it, not for an editor to be closed.
         m_program.messages.show(nullptr,
-                                {QStringLiteral("Almanook is allready started!"),
+                                {m_program.importHoldsTheFolder()
+                                     ? QStringLiteral("An import is running on this folder. Please start Almanook "
+                                                      "again when it has ended.")
+                                     : QStringLiteral("Almanook is allready started!"),
                                  QStringLiteral("Exiting"),
                                  MessageBoxes::Icon::Exclamation,
                                  {MessageBoxes::Button::Ok},

@@ -56,6 +56,11 @@ bool Program::claimSingleInstance()
     return m_instance->claim();
 }
 
+bool Program::importHoldsTheFolder() const
+{
+    return m_instance->holder() == QLatin1String("almanook_import");
+}
+
 void Program::endNow()
 {
     m_ending = true;

@@ -37,6 +37,8 @@ public:
     // Runs the start-up sequence (the main window's load). False when another editor of this folder runs.
     bool start();
     bool claimSingleInstance();
+    // After a refused claim: whether the folder's lock is an import's rather than another editor's.
+    bool importHoldsTheFolder() const;
 
     // Ends the program at once: every window disappears, nothing is asked and nothing runs after it.
     void endNow();

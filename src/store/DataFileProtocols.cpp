@@ -344,6 +344,7 @@ DataFileProtocols::Outcome DataFileProtocols::withPicked(int position, const Rem
         if (position < 1 || position > count || m_store.RecordTable(position) != picked)
             return changedElsewhere();
         if (changes) {
+            m_store.checkOwnersKept();
             guard.unguard();
         } else {
             // A reload only reads: a protection that cannot be lifted was told by the command that listed.
@@ -383,6 +384,7 @@ DataFileProtocols::Outcome DataFileProtocols::runAddTransaction(const ReminderRe
             return *refused;
         if (count >= RecordStore::MaxRecords)
             return fileFull();
+        m_store.checkOwnersKept();
         guard.unguard();
 
         // The file with the new record at its end: what the backup holds afterwards. Blank lines or a Ctrl-Z
@@ -457,6 +459,7 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
         // The plan may have waited on the user: the records it was made on must still be the file's.
         if (m_store.readDataFile() != found)
             return changedDuringImport();
+        m_store.checkOwnersKept();
         guard.unguard();
 
         const int total = count + int(added.size());

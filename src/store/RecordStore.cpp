@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -37,6 +39,32 @@ const QByteArray &linesOf(QByteArray &out, const RecordArray &table, int count, 
 int clampedCount(const RecordArray &table, int count)
 {
     return std::clamp(count, 0, table.count());
+}
+
+bool inGroup(int group)
+{
+    if (group < 0 || gid_t(group) == ::getegid())
+        return group >= 0;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(std::size_t(std::max(count, 0)));
+    if (count <= 0 || ::getgroups(count, groups.data()) < 0)
+        return false;
+    return std::find(groups.begin(), groups.end(), gid_t(group)) != groups.end();
+}
+
+// What a file written for one that has `facts` keeps of it besides `permissions`: the owner when the super-user
+// writes it, and the group when the writer may give it.
+FileLayer::Attributes kept(const FileLayer::Facts &facts, int permissions)
+{
+    const bool superUser = ::geteuid() == 0;
+    return {permissions, superUser ? facts.owner : -1, superUser || inGroup(facts.group) ? facts.group : -1};
+}
+
+QString userName(int owner)
+{
+    if (const passwd *account = ::getpwuid(uid_t(owner)); account && account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
+    return QStringLiteral("the user %1").arg(owner);
 }
 
 } // namespace
@@ -164,11 +192,12 @@ QString RecordStore::temporaryNameFor(const QString &target)
         + QString::number(++m_temporaryCounter);
 }
 
-QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &bytes, std::optional<int> permissions)
+QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &bytes,
+                                    std::optional<FileLayer::Attributes> attributes)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = temporaryNameFor(forTarget);
-        if (m_files->writeNewFile(name, bytes, permissions))
+        if (m_files->writeNewFile(name, bytes, attributes))
             return name;
     }
     throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(QFileInfo(forTarget).fileName()));
@@ -176,12 +205,37 @@ QString RecordStore::writeTemporary(const QString &forTarget, const QByteArray &
 
 // Who may read the records is the user's choice, made on the data file: a file written in place of it, or as a
 // copy of it, has its read bits whatever the umask says, so that records made private stay private. The owner may
-// write it, as the guard's lifting gives.
-std::optional<int> RecordStore::permissionsAfter(const QString &model)
+// write it, as the guard's lifting gives. The super-user (an import through sudo, say) writes the files for the
+// data file's owner and group, or for the folder's when there is no data file yet, so that they stay the user's;
+// anyone else keeps the group when they are in it.
+std::optional<FileLayer::Attributes> RecordStore::attributesAfter(const QString &model)
 {
-    if (m_files->kind(model) != FileLayer::Kind::File)
-        return std::nullopt;
-    return (m_files->facts(model).permissions & ReadBits) | OwnerWrite;
+    if (m_files->kind(model) != FileLayer::Kind::File) {
+        if (::geteuid() != 0)
+            return std::nullopt;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return kept(m_files->facts(QFileInfo(model).absolutePath()), int(0666 & ~mask));
+    }
+    const FileLayer::Facts facts = m_files->facts(model);
+    return kept(facts, (facts.permissions & ReadBits) | OwnerWrite);
+}
+
+void RecordStore::checkOwnersKept()
+{
+    if (::geteuid() == 0)
+        return;
+    for (const QString &name : {DataFileName, BackupFileName}) {
+        const QString file = target(name);
+        if (m_files->kind(file) != FileLayer::Kind::File)
+            continue;
+        const int owner = m_files->facts(file).owner;
+        if (owner >= 0 && uid_t(owner) != ::geteuid())
+            throw StoreError(QStringLiteral("%1 belongs to %2, and a change made by another user would take it from "
+                                            "them: only %2 can change these records.")
+                                 .arg(name, userName(owner)),
+                             EPERM);
+    }
 }
 
 void RecordStore::removeTemporaryFiles()
@@ -250,10 +304,11 @@ QString RecordStore::keepBackupAside(const QString &backup)
     switch (linkAside(backup, backup, aside)) {
     case FileLayer::LinkResult::Linked:
         return aside;
-    case FileLayer::LinkResult::NotSupported:
+    case FileLayer::LinkResult::NotSupported: {
         // A copy as it is, permissions and all, to go back in its place.
-        return writeTemporary(backup, m_files->readFile(backup).value_or(QByteArray()),
-                              m_files->facts(backup).permissions);
+        const FileLayer::Facts facts = m_files->facts(backup);
+        return writeTemporary(backup, m_files->readFile(backup).value_or(QByteArray()), kept(facts, facts.permissions));
+    }
     case FileLayer::LinkResult::NameTaken:
         break;
     }
@@ -300,7 +355,7 @@ void RecordStore::ReplaceDataFile(const QString &newDataFile, const QString &new
         case FileLayer::LinkResult::Linked:
             break;
         case FileLayer::LinkResult::NotSupported:
-            backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()), permissionsAfter(data));
+            backupSource = writeTemporary(backup, readDataFile().value_or(QByteArray()), attributesAfter(data));
             break;
         case FileLayer::LinkResult::NameTaken:
             throw StoreError(QStringLiteral("Cannot find a free name for a new %1.").arg(BackupFileName));
@@ -362,7 +417,7 @@ bool RecordStore::rotateByAppending(const QByteArray &newData, const QByteArray 
             removeLeftovers({oldData});
             return false;
         }
-        dataTemporary = writeTemporary(data, newData, permissionsAfter(data));
+        dataTemporary = writeTemporary(data, newData, attributesAfter(data));
         m_files->rename(dataTemporary, data);
     } catch (...) {
         removeLeftovers({oldData, dataTemporary});
@@ -400,6 +455,7 @@ bool RecordStore::rollBackAppend(const QString &oldData, qsizetype fromDataFile,
 
 void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *newBackup, qsizetype backupFromDataFile)
 {
+    checkOwnersKept();
     removeTemporaryFiles();
     if (newBackup && backupFromDataFile > 0 && rotateByAppending(newData, *newBackup, backupFromDataFile))
         return;
@@ -407,10 +463,10 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
     QString backupTemporary;
     try {
         // Both hold the records: both take the data file's read bits.
-        const std::optional<int> permissions = permissionsAfter(target(DataFileName));
-        dataTemporary = writeTemporary(target(DataFileName), newData, permissions);
+        const std::optional<FileLayer::Attributes> attributes = attributesAfter(target(DataFileName));
+        dataTemporary = writeTemporary(target(DataFileName), newData, attributes);
         if (newBackup)
-            backupTemporary = writeTemporary(target(BackupFileName), *newBackup, permissions);
+            backupTemporary = writeTemporary(target(BackupFileName), *newBackup, attributes);
         ReplaceDataFile(dataTemporary, backupTemporary);
     } catch (...) {
         // Whatever was renamed into place is gone from these names; the rest is removed.
@@ -421,9 +477,10 @@ void RecordStore::commitDataFile(const QByteArray &newData, const QByteArray *ne
 
 void RecordStore::writeBackupCopy(const QByteArray &bytes)
 {
+    checkOwnersKept();
     removeTemporaryFiles();
     const QString backup = target(BackupFileName);
-    renameOrRemove(writeTemporary(backup, bytes, permissionsAfter(target(DataFileName))), backup);
+    renameOrRemove(writeTemporary(backup, bytes, attributesAfter(target(DataFileName))), backup);
     flushAsWarning({backup});
 }
 
@@ -445,7 +502,7 @@ RecordStore::Recovery RecordStore::RestoreBackup()
                 break;
             case FileLayer::LinkResult::NotSupported:
                 if (m_files->writeNewFile(path(name), readDataFile().value_or(QByteArray()),
-                                          permissionsAfter(target(DataFileName))))
+                                          attributesAfter(target(DataFileName))))
                     recovery.damagedCopy = name;
                 break;
             }
@@ -456,7 +513,8 @@ RecordStore::Recovery RecordStore::RestoreBackup()
     const QString data = target(DataFileName);
     const QString backup = target(BackupFileName);
     // The restored file takes the damaged one's read bits, as every file written in place of the data file.
-    const std::optional<int> permissions = permissionsAfter(data);
+    const std::optional<FileLayer::Attributes> attributes = attributesAfter(data);
+    const std::optional<int> permissions = attributes ? std::optional(attributes->permissions) : std::nullopt;
     if (data == dataFilePath() && backup == backupFilePath()) {
         const int before = m_files->facts(backup).permissions;
         bool changed = false;
@@ -484,7 +542,7 @@ RecordStore::Recovery RecordStore::RestoreBackup()
         }
     } else {
         // Through links the backup's contents replace the file the data file leads to; the links stay.
-        renameOrRemove(writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()), permissions), data);
+        renameOrRemove(writeTemporary(data, m_files->readFile(backup).value_or(QByteArray()), attributes), data);
     }
     flushAsWarning({data});
     recovery.restored = true;

@@ -80,6 +80,10 @@ public:
                         qsizetype backupFromDataFile = 0);
     // The first copy of a run: `bytes` (the data file's) become the backup in one step.
     void writeBackupCopy(const QByteArray &bytes);
+    // Throws, before anything is written, when the data file or the back up belongs to another user: the files a
+    // change writes would be the user's own, and the records' owner could no longer change them. The super-user
+    // writes them for their owner.
+    void checkOwnersKept();
     // What went wrong after a write was complete (a folder that could not be flushed, say): nothing is lost,
     // but the user should hear of it.
     QStringList takeWarnings();
@@ -94,9 +98,11 @@ private:
     QString path(const QString &name) const;
     // The file that a write to `name` replaces (through its symbolic links).
     QString target(const QString &name);
-    QString writeTemporary(const QString &forTarget, const QByteArray &bytes, std::optional<int> permissions);
-    // The permissions of a file written to replace `model` (see RecordStore.cpp); none when there is no such file.
-    std::optional<int> permissionsAfter(const QString &model);
+    QString writeTemporary(const QString &forTarget, const QByteArray &bytes,
+                           std::optional<FileLayer::Attributes> attributes);
+    // The permissions and owner of a file written to replace `model` (see RecordStore.cpp); none when there is no
+    // such file and nothing to keep.
+    std::optional<FileLayer::Attributes> attributesAfter(const QString &model);
     QString temporaryNameFor(const QString &target);
     // A second name for `file` beside `forTarget`, put in `name` when Linked; NameTaken when no free name was found.
     FileLayer::LinkResult linkAside(const QString &file, const QString &forTarget, QString &name);

@@ -18,4 +18,14 @@ enum class Making {
 
 QString forProgram(const QString &programDir, Making making);
 
+// Whether `name` is a file the programs keep in a records folder: the data file, its back up, the damaged copies
+// and the temporary files of a write (all named "reminder_data." and more), the fonts file, the editor's lock, and
+// the programs and help file that a per-user install puts beside them. Nothing else may write over them.
+bool isOwnFileName(const QString &name);
+
+// Makes each missing folder of `path`, readable by its user alone. Empty when the folder is there at the end;
+// otherwise a sentence that names the folder that could not be made and the system's reason (its errno in
+// `systemError`).
+QString makeFolder(const QString &path, int *systemError = nullptr);
+
 } // namespace RecordsFolder

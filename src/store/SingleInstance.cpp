@@ -62,6 +62,16 @@ bool SingleInstance::namesNoOwner() const
     return file.exists() && std::abs(file.lastModified().msecsTo(QDateTime::currentDateTime())) > OwnerlessAfterMs;
 }
 
+QString SingleInstance::holder() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!m_lock->getLockInfo(&pid, &host, &program))
+        return {};
+    return program;
+}
+
 void SingleInstance::release()
 {
     m_lock->unlock();

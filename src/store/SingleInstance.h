@@ -15,9 +15,12 @@ public:
     explicit SingleInstance(const QString &appDir);
     ~SingleInstance();
 
-    // False when another editor of the same folder runs.
+    // False when another editor of the same folder runs, or an import.
     bool claim();
     void release();
+    // After a refused claim: the name of the program that holds the lock as it gave it (almanook_editor,
+    // almanook_import), empty when the lock does not tell.
+    QString holder() const;
 
     static QString lockPath(const QString &appDir);
     // Where the lock lies for a folder the user can or cannot write.

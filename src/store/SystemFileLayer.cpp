@@ -1,5 +1,6 @@
 #include "store/SystemFileLayer.h"
 
+#include "store/RecordsFolder.h"
 #include "store/StoreError.h"
 #include "store/StoreLog.h"
 
@@ -18,12 +19,7 @@
 
 namespace {
 
-// The most bytes a read takes. The editor writes at most 32767 records of at most 98 bytes each (3.2 MB), and
-// readers read on past them only to say that there are too many; 64 MiB leaves room twenty times over for a file
-// written by hand or by another program. A larger file (a disk image, a sparse file of a terabyte) is refused
-// before memory is asked for it: a failed allocation would end the program, and a huge one would take the
-// machine's memory and minutes of reading first.
-constexpr qint64 LargestReadableFile = qint64(64) << 20;
+constexpr qint64 LargestReadableFile = FileLayer::LargestReadableFile;
 
 // The name the user knows: a temporary file is named after the file it is written to replace.
 QString fileName(const QString &path)
@@ -186,14 +182,29 @@ std::optional<QByteArray> SystemFileLayer::readFile(const QString &path)
     return bytes;
 }
 
-bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions)
+bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes, std::optional<Attributes> attributes)
 {
     // Plain system calls, so that the error of the call that failed (a full disk shows up at write or at fsync,
     // depending on the file system) is the one reported, taken before anything else runs.
     const QByteArray name = QFile::encodeName(path);
-    // Given permissions are set before a byte is written, so that private records are never readable by others,
-    // not even for a moment.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions ? 0600 : 0666);
+    // Given permissions and owner are set before a byte is written, so that private records are never readable by
+    // others, not even for a moment.
+    const auto create
+        = [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, attributes ? 0600 : 0666); };
+    int fd = create();
+    if (fd < 0 && errno == ENOENT) {
+        // The records folder went, or could not be made at the start: made now, or the true cause said (a folder
+        // above it that cannot be written, say), not that the file is missing.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(folder)) {
+            int error = 0;
+            if (const QString message = RecordsFolder::makeFolder(folder, &error); !message.isEmpty())
+                throw StoreError(message, error);
+            fd = create();
+        } else {
+            errno = ENOENT;
+        }
+    }
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST)
@@ -206,7 +217,25 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes,
                              error);
         failErrno(QStringLiteral("Cannot create"), path, error);
     }
-    int error = permissions && ::fchmod(fd, mode_t(*permissions & 07777)) != 0 ? errno : 0;
+    int error = 0;
+    bool ownerKept = true;
+    if (attributes) {
+        struct stat made;
+        if (::fstat(fd, &made) != 0)
+            error = errno;
+        // Owner first: a change of owner may clear bits of the mode.
+        const bool otherOwner = attributes->owner >= 0 && made.st_uid != uid_t(attributes->owner);
+        const bool otherGroup = attributes->group >= 0 && made.st_gid != gid_t(attributes->group);
+        if (error == 0 && (otherOwner || otherGroup)
+            && ::fchown(fd, otherOwner ? uid_t(attributes->owner) : uid_t(-1),
+                        otherGroup ? gid_t(attributes->group) : gid_t(-1))
+                != 0) {
+            error = errno;
+            ownerKept = false;
+        }
+        if (error == 0 && ::fchmod(fd, mode_t(attributes->permissions & 07777)) != 0)
+            error = errno;
+    }
     if (error == 0)
         error = writeAndSync(fd, bytes).error;
     if (::close(fd) != 0 && error == 0)
@@ -217,6 +246,8 @@ bool SystemFileLayer::writeNewFile(const QString &path, const QByteArray &bytes,
             const int unlinkError = errno;
             qCInfo(lcStore) << "Cannot remove the unfinished" << path << ":" << std::strerror(unlinkError);
         }
+        if (!ownerKept)
+            failErrno(QStringLiteral("Cannot keep the owner of"), path, error);
         failErrno(QStringLiteral("Cannot write"), path, error);
     }
     return true;
@@ -227,7 +258,7 @@ FileLayer::Facts SystemFileLayer::facts(const QString &path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         failErrno(QStringLiteral("Cannot look at"), path, errno);
-    return {qsizetype(info.st_size), int(info.st_nlink), int(info.st_mode & 07777)};
+    return {qsizetype(info.st_size), int(info.st_nlink), int(info.st_mode & 07777), int(info.st_uid), int(info.st_gid)};
 }
 
 void SystemFileLayer::appendToFile(const QString &path, const QByteArray &bytes)

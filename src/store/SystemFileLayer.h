@@ -9,7 +9,7 @@ public:
     Kind kind(const QString &path) override;
     QString resolve(const QString &path) override;
     std::optional<QByteArray> readFile(const QString &path) override;
-    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions) override;
+    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<Attributes> attributes) override;
     LinkResult hardLink(const QString &existing, const QString &newName) override;
     Facts facts(const QString &path) override;
     void appendToFile(const QString &path, const QByteArray &bytes) override;

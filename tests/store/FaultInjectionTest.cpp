@@ -42,10 +42,10 @@ public:
         step("read", path);
         return SystemFileLayer::readFile(path);
     }
-    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<int> permissions) override
+    bool writeNewFile(const QString &path, const QByteArray &bytes, std::optional<Attributes> attributes) override
     {
         step("write", path);
-        return SystemFileLayer::writeNewFile(path, bytes, permissions);
+        return SystemFileLayer::writeNewFile(path, bytes, attributes);
     }
     LinkResult hardLink(const QString &existing, const QString &newName) override
     {

@@ -475,7 +475,7 @@ TEST_F(Protocols, AFileOfMoreRecordsThanTheEditorHoldsIsListedInPartAndRefusesCh
 class ReadOnlySetUp : public SystemFileLayer
 {
 public:
-    bool writeNewFile(const QString &path, const QByteArray &, std::optional<int>) override
+    bool writeNewFile(const QString &path, const QByteArray &, std::optional<Attributes>) override
     {
         throw StoreError(QStringLiteral("Cannot create %1: Permission denied.").arg(QFileInfo(path).fileName()));
     }
