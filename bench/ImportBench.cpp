@@ -4,6 +4,8 @@
 #include "BenchFiles.h"
 #include "BenchRecords.h"
 #include "import/ImportProgram.h"
+#include "import/VCardContact.h"
+#include "import/VCardReader.h"
 #include "store/RecordStore.h"
 
 #include <QBuffer>
@@ -110,7 +112,48 @@ void cards(benchmark::internal::Benchmark *b)
     b->Arg(14)->Arg(10000)->Unit(benchmark::kMicrosecond);
 }
 
+// Two shapes of hostile input that were once read in time in the square of their size: one value of n
+// quoted-printable lines joined at their soft breaks, after a line with no colon folded over n lines, and one card
+// of n of Apple's dates, each named by the label of its group. Each size against the smaller one in the same run
+// shows whether the time per line stays.
+void BM_ReadSoftBreaks(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    QByteArray file = "BEGIN:VCARD\r\nNOTE=";
+    for (int k = 0; k < lines; ++k)
+        file += "\r\n AB=";
+    file += "\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+    for (int k = 0; k < lines; ++k)
+        file += "=41=42=\r\n";
+    file += "\r\nEND:VCARD\r\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VCardReader::read(file));
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void BM_ReadLabelledDates(benchmark::State &state)
+{
+    const int dates = int(state.range(0));
+    QByteArray file = "BEGIN:VCARD\r\nFN:Many\r\n";
+    for (int k = 0; k < dates; ++k)
+        file += "item" + QByteArray::number(k) + ".X-ABDATE:2000-01-02\r\nitem" + QByteArray::number(k)
+            + ".X-ABLabel:Day " + QByteArray::number(k) + "\r\n";
+    file += "END:VCARD\r\n";
+    const QList<VCard> cards = VCardReader::read(file);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VCardContact::read(cards.front()));
+    state.SetItemsProcessed(state.iterations() * dates);
+}
+
+void hostileSizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
+
+BENCHMARK(BM_ReadSoftBreaks)->Apply(hostileSizes);
+BENCHMARK(BM_ReadLabelledDates)->Apply(hostileSizes);
 
 BENCHMARK(BM_Import)->Apply(cards);
 BENCHMARK(BM_ImportedRawReadWrite)->Apply(cards);

@@ -43,6 +43,13 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             printf "target: the import at most 3 times the raw read and write of the file it makes (%s)\n",
                 (imported <= 3 ? "met" : "NOT MET")
         }
+        split("BM_ReadSoftBreaks BM_ReadLabelledDates", shapes, " ")
+        for (i = 1; i <= 2; ++i) {
+            if (time[shapes[i] "/10000"] > 0) {
+                perLine = (time[shapes[i] "/100000"] / 100000) / (time[shapes[i] "/10000"] / 10000)
+                printf "%s: time a line at 100000 / at 10000 = %5.2f (in proportion to the input: about 1)\n", shapes[i], perLine
+            }
+        }
         if (load > 0 && time["BM_Remind/32767"] > 0) {
             remind = time["BM_Remind/32767"] / load
             fromFile = time["BM_RemindFromFile/32767"] / load

@@ -511,13 +511,10 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         wantedUpper.append(name.toUpper());
     }
     VCard card;
-    // The properties of the card at hand are the first `kept` of its list. Those after them are the card before's,
-    // filled again in place as the card goes on, so that a file of like cards makes and ends no property after the
-    // first card.
-    qsizetype kept = 0;
     const auto hand = [&] {
-        card.properties.resize(kept);
         take(card);
+        // A fresh card for the next: the one handed on may be kept by the caller, sharing its properties.
+        card = VCard();
     };
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     // Only right after an AGENT without a value does a BEGIN open a card inside the card; anywhere else it starts
@@ -572,7 +569,6 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
             if (depth == 0 || (depth == 1 && !agentOpen)) {
                 depth = 1;
                 card.number = ++number;
-                kept = 0;
             } else {
                 ++depth;
             }
@@ -598,9 +594,7 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
                 continue;
             name = &wantedNames.at(*found);
         }
-        parseProperty(line, head, name,
-                      kept < card.properties.size() ? card.properties[kept] : card.properties.emplaceBack());
-        ++kept;
+        parseProperty(line, head, name, card.properties.emplaceBack());
     }
     // A card cut short at the end of the file is read as far as it goes.
     if (depth > 0)

@@ -93,6 +93,10 @@ bool isRecordsFile(const QString &file, const struct stat *status, const QString
         struct stat found;
         if (status && statusOf(path, found) && found.st_dev == status->st_dev && found.st_ino == status->st_ino)
             return true;
+        // The locks in the runtime folder, by their names.
+        if (!status && nameOf(path) == nameOf(file) && canonicalFolder(path) == canonicalFolder(file)
+            && !canonicalFolder(file).isEmpty())
+            return true;
         // The data file or back up may be a link into a folder of its own (a synchronised one): the file it names
         // is the records' own there too, made or not.
         const QFileInfo link(path);
@@ -187,14 +191,14 @@ Target target(const QString &path, const QString &folder)
         struct stat dir;
         if (!statusOf(parent, dir))
             return refused(systemReason(errno));
+        if (me == 0 && link.st_uid != 0)
+            return refused(QStringLiteral("it is a link that belongs to %1, and the super-user follows only its own")
+                               .arg(accountName(link.st_uid)));
         const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
         if (shared && link.st_uid != me && link.st_uid != dir.st_uid)
             return refused(QStringLiteral("it is a link that %1 made in the shared folder %2, and such a link is not "
                                           "followed")
                                .arg(accountName(link.st_uid), QDir::toNativeSeparators(parent)));
-        if (me == 0 && link.st_uid != 0)
-            return refused(QStringLiteral("it is a link that belongs to %1, and the super-user follows only its own")
-                               .arg(accountName(link.st_uid)));
         const QByteArray name = QFile::encodeName(at);
         QByteArray leadsTo(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(name.constData(), leadsTo.data(), std::size_t(leadsTo.size()));

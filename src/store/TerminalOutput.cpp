@@ -35,8 +35,7 @@ QString TerminalOutput::writeError(QTextStream &stream)
     stream.flush();
     if (stream.status() == QTextStream::Ok)
         return {};
-    if (const auto *file = qobject_cast<QFileDevice *>(stream.device());
-        file && file->error() != QFileDevice::NoError)
+    if (const auto *file = qobject_cast<QFileDevice *>(stream.device()); file && file->error() != QFileDevice::NoError)
         return file->errorString();
     return QStringLiteral("the output could not be written");
 }

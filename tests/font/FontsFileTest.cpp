@@ -1,6 +1,7 @@
 #include "../support/QtPrinters.h"
 
 #include "font/FontsFile.h"
+#include "store/RecordsFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,13 @@ TEST_F(FontsFileFolder, TheTwoExampleLinesAreWrittenByteForByteAndReadBack)
         EXPECT_EQ(FontsFile::read(dir.path()), c.setting);
         EXPECT_EQ(names(), QStringList {QLatin1String(FontsFile::FileName)});
     }
+}
+
+// The programs that never write the settings file (a calendar written by the reminder) know it by its name from the
+// store, which does not link the font code.
+TEST(FontsFileLine, IsKnownToTheStoreAsOneOfTheRecordsOwnFiles)
+{
+    EXPECT_TRUE(RecordsFolder::isOwnFileName(QLatin1String(FontsFile::FileName)));
 }
 
 TEST(FontsFileLine, SizesArePlainDecimalsOfAtMostSevenDigits)

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray Cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoe\r\nBDAY:1990-12-24\r\nEND:VCARD\r\n"
@@ -169,6 +171,41 @@ TEST_F(ImportRun, AFileTheStoreRefusesEndsWithItsMessage)
     EXPECT_EQ(readBytes(data()), damaged);
     EXPECT_TRUE(isReadOnly(data()));
     EXPECT_EQ(folderNames(), (QStringList {QStringLiteral("cards.vcf"), RecordStore::DataFileName}));
+}
+
+// What the import prints of a file is bounded and harmless: an input without a card says so, a card is named by
+// its name as it would be written, a value is echoed cut short, and no byte of the file reaches the terminal as a
+// control character (an escape sequence could retitle, clear or recolour it).
+TEST_F(ImportRun, NotesSayWhatWasFoundBoundedAndWithoutControlCharacters)
+{
+    const QString empty = dir.filePath(QStringLiteral("empty.vcf"));
+    writeBytes(empty, "no card here\r\n");
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), empty}), ImportProgram::Done);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("%1: no vCard found\n0 records to add").arg(empty))) << out.toStdString();
+
+    QByteArray card = "BEGIN:VCARD\r\nFN:" + QByteArray(1 << 20, 'N') + "\r\n";
+    for (int k = 0; k < 500; ++k)
+        card += "BDAY:" + QByteArray(2000, '9') + "\r\n";
+    card += "BDAY:\x1b]0;retitled\x07\x1b[2J\r\nEND:VCARD\r\n";
+    const QString many = dir.filePath(QStringLiteral("many.vcf"));
+    writeBytes(many, card);
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), many}), ImportProgram::Done);
+    EXPECT_LT(out.size(), 100000) << "the notes echo the card whole";
+    const QString named = QStringLiteral("%1, card 1 (%2): ").arg(many, QString(30, QLatin1Char('N')));
+    EXPECT_TRUE(out.startsWith(named + QStringLiteral("the name is longer than 30 characters")))
+        << out.left(300).toStdString();
+    EXPECT_TRUE(out.contains(named
+                             + QStringLiteral("the birthday \"%1\u2026\" is not a date that can be read")
+                                   .arg(QString(40, QLatin1Char('9')))))
+        << out.left(300).toStdString();
+    EXPECT_TRUE(out.contains(named + QStringLiteral("the birthday \"\ufffd]0;retitled\ufffd\ufffd[2J\" is not a date")))
+        << out.right(300).toStdString();
+    EXPECT_TRUE(
+        std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c < QChar(0x20) && c != QLatin1Char('\n'); }));
+    EXPECT_TRUE(
+        out.endsWith(QStringLiteral("0 records to add, 0 already there, 501 skipped\nNothing to add: %1 was left "
+                                    "as it was.\n")
+                         .arg(data())));
 }
 
 TEST(ImportPlanText, NamesEveryRecordWithItsYearWhenItHasOne)

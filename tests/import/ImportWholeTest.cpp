@@ -13,10 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +134,31 @@ protected:
             pointers.push_back(argument.c_str());
         pointers.push_back(nullptr);
         return pointers;
+    }
+
+    // Runs the program with `prepare` run in the child before the program starts (to set up its descriptors,
+    // which are inherited as they are), its output and errors collected from files.
+    Result runWith(const std::vector<std::string> &arguments, const std::function<void()> &prepare,
+                   bool collectOutput = true) const
+    {
+        std::vector<std::string> keep;
+        const auto args = argv(arguments, keep);
+        QTemporaryDir io;
+        const QByteArray out = QFile::encodeName(io.filePath(QStringLiteral("out")));
+        const QByteArray err = QFile::encodeName(io.filePath(QStringLiteral("err")));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (collectOutput)
+                ::dup2(::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            ::dup2(::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            prepare();
+            ::execv(args[0], const_cast<char *const *>(args.data()));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                collectOutput ? readBytes(QFile::decodeName(out)) : QByteArray(), readBytes(QFile::decodeName(err))};
     }
 
     // Runs the program without a terminal, `input` on its standard input.
@@ -287,6 +314,176 @@ TEST_F(ImportProgramRun, ADamagedDataFileIsRefusedAndNotRecovered)
     EXPECT_EQ(state(), before);
 }
 
+// Standard input is read to its end, or the import ends with the reason: a closed descriptor, a terminal that went
+// (EIO), and a pipe left non-blocking by whoever started the program, whose cards come a moment later.
+TEST_F(ImportProgramRun, StandardInputIsReadToItsEndOrItsErrorIsSaid)
+{
+    writeGuarded(sortedFile(Before));
+    const QStringList before = state();
+    const Result closed = runWith({"--yes", "-"}, [] { ::close(STDIN_FILENO); });
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "almanook_import: cannot read standard input: Bad file descriptor\n");
+
+    // Started in the background of a terminal that stops no reader (SIGTTIN ignored): its reads give EIO.
+    const Result background = runWith({"--yes", "-"}, [] {
+        int master = -1, terminal = -1;
+        if (::setsid() < 0 || ::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0
+            || ::ioctl(terminal, TIOCSCTTY, 0) != 0)
+            ::_exit(126);
+        const pid_t reader = ::fork();
+        if (reader > 0) {
+            int status = 0;
+            ::waitpid(reader, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+        }
+        ::setpgid(0, 0);
+        ::signal(SIGTTIN, SIG_IGN);
+        ::dup2(terminal, STDIN_FILENO);
+    });
+    EXPECT_EQ(background.status, 2);
+    EXPECT_EQ(background.err, "almanook_import: cannot read standard input: Input/output error\n");
+    EXPECT_EQ(state(), before);
+
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_NONBLOCK), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(pipe[0]);
+        ::usleep(300000);
+        const QByteArray late = "BEGIN:VCARD\nFN:Late\nBDAY:--1201\nEND:VCARD\n";
+        [[maybe_unused]] const auto written = ::write(pipe[1], late.constData(), std::size_t(late.size()));
+        ::_exit(0);
+    }
+    // The writer holds the only write end: the import sees the end of the cards when the writer is done.
+    ::close(pipe[1]);
+    const Result nonBlocking = runWith({"--yes", "-"}, [&] { ::dup2(pipe[0], STDIN_FILENO); });
+    ::close(pipe[0]);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(nonBlocking.status, 0) << nonBlocking.err.constData();
+    EXPECT_TRUE(nonBlocking.out.startsWith("Late - Birthday - 1 December\n")) << nonBlocking.out.constData();
+}
+
+// An input without end or of a terabyte is refused before its memory is taken: a device, a sparse file and a pipe
+// that never ends.
+TEST_F(ImportProgramRun, InputsLargerThanTheStoreReadsAreRefused)
+{
+    writeGuarded(sortedFile(Before));
+    const QStringList before = state();
+    const QString sparse = scratch.filePath(QStringLiteral("sparse.vcf"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 40));
+    }
+    const char *const tooLarge = "it is too large (an input is at most 64 MiB)\n";
+    for (const QString &input : {QStringLiteral("/dev/zero"), sparse}) {
+        const Result result = run({"--yes", input.toStdString()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "almanook_import: cannot read " + QFile::encodeName(input) + ": " + tooLarge);
+    }
+    const Result endless = runWith({"--yes", "-"}, [] {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            ::_exit(126);
+        if (::fork() == 0) {
+            ::close(pipe[0]);
+            const QByteArray line(4096, 'y');
+            while (::write(pipe[1], line.constData(), std::size_t(line.size())) > 0) { }
+            ::_exit(0);
+        }
+        ::dup2(pipe[0], STDIN_FILENO);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    });
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err, QByteArray("almanook_import: cannot read standard input: ") + tooLarge);
+    EXPECT_EQ(state(), before);
+}
+
+// A plan that cannot be shown adds nothing, and a run whose output cannot be written does not end as if it could.
+TEST_F(ImportProgramRun, OutputThatCannotBeWrittenEndsWithAnErrorAndAddsNothing)
+{
+    writeGuarded(sortedFile(Before));
+    const QStringList before = state();
+    for (const char *option : {"--yes", "--dry-run"}) {
+        SCOPED_TRACE(option);
+        const Result full = runWith(
+            {option, cards.toStdString()}, [] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); }, false);
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err,
+                  "almanook_import: standard output could not be written: No space left on device. Nothing was "
+                  "added.\n");
+        const Result closedPipe = runWith(
+            {option, cards.toStdString()},
+            [] {
+                int pipe[2];
+                if (::pipe(pipe) != 0)
+                    ::_exit(126);
+                ::close(pipe[0]);
+                ::dup2(pipe[1], STDOUT_FILENO);
+            },
+            false);
+        EXPECT_EQ(closedPipe.status, 2);
+        EXPECT_TRUE(closedPipe.err.contains("standard output could not be written: Broken pipe"))
+            << closedPipe.err.constData();
+    }
+    EXPECT_EQ(state(), before);
+}
+
+// The inputs are read before the folder's lock is taken: an import that waits on a named pipe shuts nobody out.
+TEST_F(ImportProgramRun, AnImportWaitingForItsInputHoldsNoLock)
+{
+    const QString fifo = scratch.filePath(QStringLiteral("cards.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::vector<std::string> keep;
+    const auto args = argv({"--yes", fifo.toStdString()}, keep);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(null, fd);
+        ::execv(args[0], const_cast<char *const *>(args.data()));
+        ::_exit(127);
+    }
+    ::usleep(300000);
+    {
+        SingleInstance editor(folder.path());
+        EXPECT_TRUE(editor.claim()) << "the waiting import holds the folder";
+    }
+    QFile pipe(fifo);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.write("BEGIN:VCARD\nFN:Kim\nBDAY:--12-01\nEND:VCARD\n");
+    pipe.close();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(data()), (Line {"Kim", 12, 1, 0, "Birthday"}.bytes()));
+}
+
+// Run by the super-user (through sudo, say), the import writes the records for their owner: the data file and the
+// back up keep the owner, group and mode they had, so that the user can still change them.
+TEST_F(ImportProgramRun, TheSuperUserKeepsTheRecordsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the super-user";
+    const uid_t user = 65534;
+    const gid_t group = 65534;
+    writeGuarded(sortedFile(Before));
+    ASSERT_EQ(::chmod(QFile::encodeName(data()).constData(), 0440), 0);
+    for (const QString &path : {folder.path(), data()})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+    const Result result = run({"--yes", cards.toStdString()});
+    ASSERT_EQ(result.status, 0) << result.err.constData();
+    // The data file guarded again, the back up writable by its owner, as always.
+    for (const auto &[path, mode] : {std::pair {data(), 0440u}, std::pair {backup(), 0640u}}) {
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, user) << path.toStdString();
+        EXPECT_EQ(info.st_gid, group) << path.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, mode) << path.toStdString();
+    }
+}
+
 // On a terminal: the plan, then the question; the program waits for the answer with the folder's lock held, so
 // an editor started meanwhile is refused.
 class ImportOnATerminal : public ImportProgramRun
@@ -339,6 +536,15 @@ TEST_F(ImportOnATerminal, AnyAnswerButYLeavesEveryFileAsItWas)
     EXPECT_EQ(answer("n\r"), 0);
     EXPECT_TRUE(shown.contains("Nothing was added.")) << shown.constData();
     EXPECT_EQ(state(), before);
+}
+
+TEST_F(ImportOnATerminal, ASecondImportIsToldThatAnImportRuns)
+{
+    start({cards.toStdString()});
+    const Result second = run({"--yes", cards.toStdString()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "Another import is running on this folder: wait for it to end, then import again.\n");
+    EXPECT_EQ(answer("n\r"), 0);
 }
 
 TEST_F(ImportOnATerminal, YAddsTheRecords)

@@ -3,6 +3,8 @@
 #include "import/VCardReader.h"
 #include "store/Windows1252.h"
 
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,8 +223,18 @@ TEST(VCardFile, ReadsEveryCardWhateverItsLineEndsAndByteOrderMark)
     // And each line its own: a line end looked for is not taken from a line before.
     const QByteArray mixed = "BEGIN:VCARD\rFN:A\r\nBDAY:1990-01-01\nEND:VCARD\r\r\n"
                              "BEGIN:VCARD\nFN:B\rEND:VCARD";
-    for (const QByteArray &file : {cards, "\xEF\xBB\xBF" + cards, QByteArray(cards).replace("\n", "\r\n"),
-                                   QByteArray(cards).replace("\n", "\r"), mixed}) {
+    // Some Windows address books export UTF-16 or UTF-32, which the byte order mark tells.
+    const QString text = QString::fromLatin1(cards);
+    QByteArrayList wide;
+    for (const auto encoding :
+         {QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        wide.append(encoder.encode(text));
+    }
+    for (const QByteArray &file :
+         QByteArrayList {cards, "\xEF\xBB\xBF" + cards, QByteArray(cards).replace("\n", "\r\n"),
+                         QByteArray(cards).replace("\n", "\r"), mixed}
+             + wide) {
         const QList<VCard> read = VCardReader::read(file);
         ASSERT_EQ(read.size(), 2) << file.toStdString();
         EXPECT_EQ(read[0].number, 1);
@@ -319,6 +331,52 @@ TEST(QuotedPrintable, DecodesBytesAndSoftBreaksAndKeepsWhatIsNoCode)
 {
     EXPECT_EQ(VCardReader::decodeQuotedPrintable("J=C3=BCrgen=\r\n M=fc=3D=\nx"), QByteArray("J\xc3\xbcrgen M\xfc=x"));
     EXPECT_EQ(VCardReader::decodeQuotedPrintable("50=% =G1 end="), QByteArray("50=% =G1 end="));
+}
+
+// Long values and cards of many dates are read in time in proportion to them: a value of quoted-printable lines
+// joined at their soft breaks, a value folded over many lines, and Apple's dates, each named by the label of its
+// group.
+TEST(VCardFile, LongValuesAndManyLabelledDatesAreReadWhole)
+{
+    const int lines = 200000;
+    QByteArray softBreaks = "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+    QByteArray folded = "BEGIN:VCARD\r\nNOTE:";
+    // A line with no colon is no property, however long it goes on.
+    QByteArray headless = "BEGIN:VCARD\r\nNOTE=";
+    for (int k = 0; k < lines; ++k) {
+        softBreaks += "=41=42=\r\n";
+        folded += "\r\n AB";
+        headless += "\r\n AB=";
+    }
+    softBreaks += "\r\nEND:VCARD\r\n";
+    folded += "\r\nEND:VCARD\r\n";
+    headless += "\r\nNOTE:AB\r\nEND:VCARD\r\n";
+    for (const QByteArray &file : {softBreaks, folded}) {
+        const QList<VCard> read = VCardReader::read(file);
+        ASSERT_EQ(read.size(), 1);
+        const VCardProperty *note = read[0].first(QStringLiteral("NOTE"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->value, QString(QStringLiteral("AB")).repeated(lines));
+    }
+    const QList<VCard> read = VCardReader::read(headless);
+    ASSERT_EQ(read.size(), 1);
+    ASSERT_EQ(read[0].properties.size(), 1);
+    EXPECT_EQ(read[0].properties[0].value, QStringLiteral("AB"));
+
+    const int dates = 100000;
+    QByteArray labelled = "BEGIN:VCARD\r\nFN:Many\r\n";
+    for (int k = 0; k < dates; ++k) {
+        labelled += "item" + QByteArray::number(k) + ".X-ABDATE:2000-01-0" + QByteArray::number(k % 9 + 1) + "\r\n";
+        labelled += "item" + QByteArray::number(k) + ".X-ABLabel:Day " + QByteArray::number(k) + "\r\n";
+    }
+    labelled += "END:VCARD\r\n";
+    const QList<VCard> cards = VCardReader::read(labelled);
+    ASSERT_EQ(cards.size(), 1);
+    const VCardContact contact = VCardContact::read(cards[0]);
+    ASSERT_EQ(contact.dates.size(), dates);
+    EXPECT_EQ(contact.dates.front().event, QByteArray("Day 0"));
+    EXPECT_EQ(contact.dates.back().event, "Day " + QByteArray::number(dates - 1));
+    EXPECT_EQ(contact.dates.back().day, (dates - 1) % 9 + 1);
 }
 
 } // namespace

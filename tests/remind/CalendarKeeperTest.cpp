@@ -233,4 +233,36 @@ TEST_F(KeptCalendar, AFileThatCannotBeWrittenIsSaidOnceAndTheReminderStays)
     EXPECT_EQ(out.count(QLatin1String("Ann - Birthday")), 2) << out.toStdString();
 }
 
+// A data file that goes away (its folder renamed, a drive not there) is no calendar without events: the calendar
+// stays as it was, said once, and is written again once the data file is back.
+TEST_F(KeptCalendar, ADataFileThatGoesAwayLeavesTheCalendarUntilItIsBack)
+{
+    const QString folder = program.filePath(QStringLiteral("records"));
+    const QString away = program.filePath(QStringLiteral("records.away"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    writeBytes(QDir(folder).filePath(RecordStore::DataFileName), linesOf({makeRecord("Ann", 6, 2)}));
+    CalendarKeeper kept {folder, calendarFile, QStringLiteral("1.0"), errStream};
+    int written = 0;
+    QObject::connect(&kept, &CalendarKeeper::updated, [&](bool changed) { written += changed ? 1 : 0; });
+    kept.setToday(QDate(2026, 5, 20));
+    ASSERT_EQ(written, 1) << err.toStdString();
+    const QByteArray withAnn = calendar();
+    ASSERT_TRUE(withAnn.contains("SUMMARY:Ann - Birthday"));
+
+    ASSERT_TRUE(QDir().rename(folder, away));
+    runEventsFor(1000);
+    kept.setToday(QDate(2026, 5, 21));
+    EXPECT_EQ(calendar(), withAnn);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(err.count(QLatin1String("is not there")), 1) << err.toStdString();
+
+    // Changed while away, as a synchronised folder would bring it back.
+    writeBytes(QDir(away).filePath(RecordStore::DataFileName),
+               linesOf({makeRecord("Ann", 6, 2), makeRecord("Bob", 7, 3)}));
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_TRUE(waitFor([&] { return written == 2; }, 5000)) << "not written again once the data file was back";
+    EXPECT_TRUE(calendar().contains("SUMMARY:Bob - Birthday"));
+    EXPECT_EQ(err.count(QLatin1String("is not there")), 1) << err.toStdString();
+}
+
 } // namespace

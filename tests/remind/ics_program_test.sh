@@ -87,6 +87,27 @@ mv "$work/data.keep" "$data"
 run 1 --ics "$work/no such folder/almanook.ics"
 grep -q "no such folder/almanook.ics could not be written: " "$work/err" || fail "the message: $(cat "$work/err")"
 
+# The records' own files are never the calendar, nor is anything but a plain file, which is looked at without
+# waiting on it: status 1, the reason, and every file as it was.
+cp -p "$data" "$work/data.copy"
+ln -s "$data" "$work/link-to-data.ics"
+mkfifo "$work/pipe.ics"
+for target in "$data" "$app/reminder_data.bak" "$work/link-to-data.ics" "$work/pipe.ics"; do
+    got=0
+    timeout 10 "$app/almanook_remind" --ics "$target" --date 2026-06-01 >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" = 1 ] || fail "--ics $target: status $got, not 1"
+    case $target in
+    *pipe.ics) grep -qx "almanook_remind: $target could not be written: it is a named pipe (FIFO), not a plain file." \
+        "$work/err" || fail "--ics $target: $(cat "$work/err")" ;;
+    *) grep -qx "almanook_remind: $target is the records' own file; choose another name for the calendar." \
+        "$work/err" || fail "--ics $target: $(cat "$work/err")" ;;
+    esac
+    cmp -s "$data" "$work/data.copy" || fail "--ics $target changed the data file"
+    [ "$(stat -c '%a %Y' "$data")" = "$(stat -c '%a %Y' "$work/data.copy")" ] || fail "--ics $target touched the data file"
+    [ ! -e "$app/reminder_data.bak" ] || fail "--ics $target made a back up"
+done
+[ -p "$work/pipe.ics" ] || fail "the named pipe was replaced"
+
 # Options that do not go together.
 for options in "--ics $work/a.ics --days 3" "--stay --ics $work/a.ics --date 2026-06-01" \
     "--ics $work/a.ics --ics $work/b.ics" "--ics" "--stay --ics -"; do

@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -245,6 +247,53 @@ TEST_F(StartUp, AnEditorRunningInAnotherProcessRefusesThisOne)
     // A lock whose owner was killed is taken over.
     SingleInstance probe(dir.path());
     EXPECT_TRUE(probe.claim());
+}
+
+// An import holds the folder's lock while it runs (here waiting for its answer on a terminal): an editor started
+// meanwhile is told so, not that an editor is running.
+TEST_F(StartUp, AnImportRunningOnTheFolderRefusesTheEditorWithItsOwnMessage)
+{
+    const QString import = dir.filePath(QStringLiteral("almanook_import"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ALMANOOK_IMPORT), import));
+    const QString cards = dir.filePath(QStringLiteral("cards.vcf"));
+    QFile file(cards);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nFN:Kim\r\nBDAY:--1201\r\nEND:VCARD\r\n");
+    file.close();
+    int terminal = -1;
+    const QByteArray importName = QFile::encodeName(import), cardsName = QFile::encodeName(cards);
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(importName.constData(), importName.constData(), cardsName.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray shown;
+    while (!shown.contains("[y/N] ")) {
+        pollfd wait {terminal, POLLIN, 0};
+        ASSERT_GT(::poll(&wait, 1, 20000), 0) << "no question: " << shown.constData();
+        char buffer[4096];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << "no question: " << shown.constData();
+        shown.append(buffer, n);
+    }
+
+    EXPECT_FALSE(program.start());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0],
+              (MessageBoxes::Request {QStringLiteral("An import is running on this folder. Please start Almanook again "
+                                                     "when it has ended."),
+                                      QStringLiteral("Exiting"),
+                                      MessageBoxes::Icon::Exclamation,
+                                      {MessageBoxes::Button::Ok},
+                                      MessageBoxes::Button::Ok}));
+    EXPECT_EQ(ended, 1);
+
+    ASSERT_EQ(::write(terminal, "n\r", 2), 2);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The lock lies in the program folder, where only those who may change the records can make it, and whoever

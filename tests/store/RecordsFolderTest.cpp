@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,4 +172,26 @@ TEST(RecordsFolder, IsTheProgramsFolderOrTheUsersDataHomeMadeForTheUserAlone)
         }
         EXPECT_EQ(runCase(c, scratch.path()), expectedReport(c)) << c.what;
     }
+}
+
+// A relative HOME places nothing: the account's home is taken instead, as a relative XDG_DATA_HOME is passed over.
+TEST(RecordsFolder, ARelativeHomeIsNotUsed)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0777), 0);
+    const QByteArray report = inChildProcess([&]() -> QByteArray {
+        if (::geteuid() == 0 && !(::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0))
+            return "(cannot become nobody)";
+        if (!QDir::setCurrent(scratch.path()))
+            return "(cannot go to the scratch folder)";
+        qputenv("HOME", "relhome");
+        qunsetenv("XDG_DATA_HOME");
+        const passwd *account = ::getpwuid(::geteuid());
+        const QString expected = QFile::decodeName(account->pw_dir) + QStringLiteral("/.local/share/almanook");
+        const QString found = RecordsFolder::forProgram(QStringLiteral("/usr/bin"), Making::Look);
+        return (found == expected ? QByteArray("the account's home") : QFile::encodeName(found))
+            + (QFileInfo::exists(QStringLiteral("relhome")) ? " relhome made" : "");
+    });
+    EXPECT_EQ(report, "the account's home");
 }

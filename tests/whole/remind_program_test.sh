@@ -108,6 +108,25 @@ for bad in "--days 400" "--days -1" "--days x" "--date 2026-13-01" "--date 2026-
     [ -s "$work/err" ] || fail "$bad: nothing on standard error"
 done
 
+# Output that cannot be written (a full device, a pipe whose reader has gone) is no reminder shown: status 1 and
+# the reason on standard error.
+for sink in full pipe; do
+    got=0
+    if [ "$sink" = full ]; then
+        LC_ALL=C.UTF-8 "$app/almanook_remind" --date 2026-12-28 >/dev/full 2>"$work/err" || got=$?
+        reason="No space left on device"
+    else
+        # The reader ends before the reminder writes.
+        got=$(LC_ALL=C.UTF-8 bash -c '{ sleep 0.5; exec "$0" --date 2026-12-28 2>"$1"; } | true; echo "${PIPESTATUS[0]}"' \
+            "$app/almanook_remind" "$work/err")
+        reason="Broken pipe"
+    fi
+    [ "$got" = 1 ] || fail "output to a $sink: status $got, not 1"
+    [ "$(cat "$work/err")" = "almanook_remind: standard output could not be written: $reason" ] ||
+        fail "output to a $sink: standard error has $(cat "$work/err")"
+done
+[ "$(state)" = "$before" ] || fail "output that cannot be written: the folder changed"
+
 # Nothing due and nothing to note: no output at all.
 chmod 644 "$data"
 record 'Anna Smith' 1 2 2000 'Birthday' -1 '#FALSE#' >"$data"
