@@ -136,6 +136,22 @@ protected:
         return pointers;
     }
 
+    // Starts the program with every standard descriptor on /dev/null, without waiting for it.
+    pid_t startQuietly(const std::vector<std::string> &arguments) const
+    {
+        std::vector<std::string> keep;
+        const auto args = argv(arguments, keep);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(null, fd);
+            ::execv(args[0], const_cast<char *const *>(args.data()));
+            ::_exit(127);
+        }
+        return child;
+    }
+
     // Runs the program with `prepare` run in the child before the program starts (to set up its descriptors,
     // which are inherited as they are), its output and errors collected from files.
     Result runWith(const std::vector<std::string> &arguments, const std::function<void()> &prepare,
@@ -435,16 +451,7 @@ TEST_F(ImportProgramRun, AnImportWaitingForItsInputHoldsNoLock)
 {
     const QString fifo = scratch.filePath(QStringLiteral("cards.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::vector<std::string> keep;
-    const auto args = argv({"--yes", fifo.toStdString()}, keep);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(null, fd);
-        ::execv(args[0], const_cast<char *const *>(args.data()));
-        ::_exit(127);
-    }
+    const pid_t child = startQuietly({"--yes", fifo.toStdString()});
     ::usleep(300000);
     {
         SingleInstance editor(folder.path());
@@ -500,14 +507,7 @@ protected:
             ::execv(args[0], const_cast<char *const *>(args.data()));
             ::_exit(127);
         }
-        while (!shown.contains("? [y/N] ")) {
-            pollfd wait {terminal, POLLIN, 0};
-            ASSERT_GT(::poll(&wait, 1, 20000), 0) << "no question: " << shown.constData();
-            char buffer[4096];
-            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-            ASSERT_GT(n, 0) << "no question: " << shown.constData();
-            shown.append(buffer, n);
-        }
+        ASSERT_TRUE(readUntil(terminal, "? [y/N] ", shown)) << "no question: " << shown.constData();
     }
 
     int answer(const QByteArray &typed)
@@ -603,17 +603,8 @@ TEST_F(ImportProgramRun, KilledAtAnyMomentLeavesTheOldOrTheNewFile)
                 ASSERT_EQ(::utime(lock.constData(), &times), 0);
             }
         }
-        std::vector<std::string> keep;
-        const auto args = argv({"--yes", cards.toStdString()}, keep);
-        const pid_t child = ::fork();
+        const pid_t child = startQuietly({"--yes", cards.toStdString()});
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            for (int fd = 0; fd < 3; ++fd)
-                ::dup2(null, fd);
-            ::execv(args[0], const_cast<char *const *>(args.data()));
-            ::_exit(127);
-        }
         int status = 0;
         if (ranToEnd) {
             // Every tenth runs to its end, to time a whole import on this machine and build as its load changes.

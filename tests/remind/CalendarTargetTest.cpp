@@ -46,8 +46,12 @@ protected:
     QStringList recordsState() const
     {
         QStringList state;
-        for (const QString &name : QDir(records.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            state << QStringLiteral("%1 %2 %3").arg(name).arg(calendarModeOf(path(name)), 0, 8).arg(qHash(readBytes(path(name))));
+        for (const QString &name :
+             QDir(records.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            state << QStringLiteral("%1 %2 %3")
+                         .arg(name)
+                         .arg(calendarModeOf(path(name)), 0, 8)
+                         .arg(qHash(readBytes(path(name))));
         }
         return state;
     }
@@ -93,12 +97,14 @@ TEST_F(CalendarTarget, NeverOneOfTheRecordsOwnFiles)
     QTemporaryDir synced;
     ASSERT_TRUE(QFile::remove(path(RecordStore::DataFileName)));
     ASSERT_TRUE(QFile::link(QDir(synced.path()).filePath(RecordStore::DataFileName), path(RecordStore::DataFileName)));
-    EXPECT_FALSE(CalendarFile::write(QDir(synced.path()).filePath(RecordStore::DataFileName), CalendarBytes, records.path())
-                     .error.isEmpty());
+    EXPECT_FALSE(
+        CalendarFile::write(QDir(synced.path()).filePath(RecordStore::DataFileName), CalendarBytes, records.path())
+            .error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(synced.path()).filePath(RecordStore::DataFileName)));
 
     // Any other name, in the records folder too, takes the calendar.
-    EXPECT_EQ(CalendarFile::write(path(QStringLiteral("almanook.ics")), CalendarBytes, records.path()).error, QString());
+    EXPECT_EQ(CalendarFile::write(path(QStringLiteral("almanook.ics")), CalendarBytes, records.path()).error,
+              QString());
     EXPECT_EQ(readBytes(path(QStringLiteral("almanook.ics"))), CalendarBytes);
 }
 
@@ -129,8 +135,7 @@ TEST_F(CalendarTarget, OnlyAPlainFileAndNothingThatWaits)
          },
          "a socket"},
         // A device only the super-user may make; its numbers are those of /dev/null.
-        {"device.ics",
-         [](const QByteArray &p) { return ::mknod(p.constData(), S_IFCHR | 0600, ::makedev(1, 3)) == 0; },
+        {"device.ics", [](const QByteArray &p) { return ::mknod(p.constData(), S_IFCHR | 0600, ::makedev(1, 3)) == 0; },
          "a character device"},
     };
     for (const Case &c : cases) {
@@ -146,8 +151,9 @@ TEST_F(CalendarTarget, OnlyAPlainFileAndNothingThatWaits)
         ASSERT_TRUE(QFile::link(name, link));
         for (const QString &given : {name, link}) {
             const CalendarFile::Written written = CalendarFile::write(given, CalendarBytes, records.path());
-            EXPECT_EQ(written.error, QStringLiteral("%1 could not be written: it is %2, not a plain file.")
-                                         .arg(given, QString::fromLatin1(c.kind)));
+            EXPECT_EQ(written.error,
+                      QStringLiteral("%1 could not be written: it is %2, not a plain file.")
+                          .arg(given, QString::fromLatin1(c.kind)));
         }
         struct stat after;
         ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &after), 0);
@@ -167,7 +173,8 @@ TEST_F(CalendarTarget, IsAsPrivateAsTheDataFile)
         int calendar;
     };
     const Case cases[] = {
-        {0400, -1, 0600}, {0444, -1, 0644}, {0440, -1, 0640}, {0644, 0600, 0600}, {0640, 0604, 0600}, {0600, 0644, 0600},
+        {0400, -1, 0600},   {0444, -1, 0644},   {0440, -1, 0640},
+        {0644, 0600, 0600}, {0640, 0604, 0600}, {0600, 0644, 0600},
     };
     const mode_t umask = ::umask(0);
     for (const Case &c : cases) {
@@ -217,10 +224,11 @@ TEST_F(CalendarTarget, LinksPlantedByOthersAreNotFollowed)
             report += CalendarFile::write(link, CalendarBytes, records.path()).error.toUtf8() + '|';
         return report;
     });
-    EXPECT_EQ(said, QStringLiteral("%1 could not be written: it is a link that daemon made in the shared folder %2, "
-                                   "and such a link is not followed.|||")
-                        .arg(byDaemon, shared)
-                        .toUtf8());
+    EXPECT_EQ(said,
+              QStringLiteral("%1 could not be written: it is a link that daemon made in the shared folder %2, "
+                             "and such a link is not followed.|||")
+                  .arg(byDaemon, shared)
+                  .toUtf8());
 
     // As the super-user: another user's link is not followed, however the folder is, nor is a folder written that
     // is not the super-user's.

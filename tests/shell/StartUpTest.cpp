@@ -1,3 +1,4 @@
+#include "../store/StoreTestSupport.h"
 #include "ShellFixture.h"
 
 #include "platform/FormSupport.h"
@@ -24,7 +25,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,14 +269,7 @@ TEST_F(StartUp, AnImportRunningOnTheFolderRefusesTheEditorWithItsOwnMessage)
         ::_exit(127);
     }
     QByteArray shown;
-    while (!shown.contains("[y/N] ")) {
-        pollfd wait {terminal, POLLIN, 0};
-        ASSERT_GT(::poll(&wait, 1, 20000), 0) << "no question: " << shown.constData();
-        char buffer[4096];
-        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-        ASSERT_GT(n, 0) << "no question: " << shown.constData();
-        shown.append(buffer, n);
-    }
+    ASSERT_TRUE(readUntil(terminal, "[y/N] ", shown)) << "no question: " << shown.constData();
 
     EXPECT_FALSE(program.start());
     ASSERT_EQ(messages.shown.size(), 1);

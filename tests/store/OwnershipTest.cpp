@@ -144,13 +144,16 @@ TEST(RecordsFolderMaking, AFolderThatCannotBeMadeSaysWhy)
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
     const QString folder = locked + QStringLiteral("/share/almanook");
     const QByteArray said = inChildProcess([&]() -> QByteArray {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(OwnerNoGroup) != 0 || ::setuid(OwnerNobody) != 0))
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(OwnerNoGroup) != 0 || ::setuid(OwnerNobody) != 0))
             return "(cannot become nobody)";
         RecordStore store(folder);
         DataFileProtocols protocols(store);
         return protocols.runAddTransaction(makeRecord("Cy", 5, 6)).message.toUtf8();
     });
-    EXPECT_EQ(said, "The folder " + QFile::encodeName(locked) + "/share cannot be made: Permission denied. Nothing "
+    EXPECT_EQ(said,
+              "The folder " + QFile::encodeName(locked)
+                  + "/share cannot be made: Permission denied. Nothing "
                     "was saved.");
     EXPECT_EQ(RecordsFolder::makeFolder(scratch.filePath(QStringLiteral("made/here"))), QString());
     EXPECT_TRUE(QFileInfo(scratch.filePath(QStringLiteral("made/here"))).isDir());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,4 +148,19 @@ QByteArray inChildProcess(const std::function<QByteArray()> &work)
     if (child > 0)
         ::waitpid(child, nullptr, 0);
     return report;
+}
+
+bool readUntil(int fd, const QByteArray &text, QByteArray &shown)
+{
+    while (!shown.contains(text)) {
+        pollfd wait {fd, POLLIN, 0};
+        if (::poll(&wait, 1, 20000) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        shown.append(buffer, n);
+    }
+    return true;
 }

@@ -31,6 +31,9 @@ std::vector<ReminderRecord> recordsIn(const QByteArray &bytes);
 // Runs `work` in a child process (to change what only a child may: its user, its mounts) and gives back what it
 // returned; empty when there was no child.
 QByteArray inChildProcess(const std::function<QByteArray()> &work);
+// Reads from `fd` (a program's terminal, say) into `shown` until it holds `text`; false when nothing came for 20
+// seconds or the other end closed first.
+bool readUntil(int fd, const QByteArray &text, QByteArray &shown);
 // The lines of `bytes` when it is nothing but record lines in the exact form the program writes, judged by a
 // pattern of that form rather than by the store's reader; nothing when it holds anything else.
 std::optional<QByteArrayList> writtenLines(const QByteArray &bytes);
