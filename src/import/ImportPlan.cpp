@@ -81,12 +81,13 @@ quint64 mixed(quint64 h, QByteArrayView bytes)
     return h ^ (h >> 32);
 }
 
-// The hash leaves the event out: records of one name and day with other events are few, and the event is then
-// trimmed only for the comparison of those the hash cannot tell apart.
+// Of every part of the key: a card may give any number of dates of one name and day (Apple's labelled dates), and
+// records the hash cannot tell apart would be compared with each other, in time in the square of their number.
 quint32 hashOf(const ReminderRecord &record)
 {
     const quint64 h
-        = mixed(quint64(quint16(record.Month)) << 16 | quint16(record.Day), trimmedView(record.nameBytes()));
+        = mixed(mixed(quint64(quint16(record.Month)) << 16 | quint16(record.Day), trimmedView(record.nameBytes())),
+                trimmedView(record.eventBytes()));
     return quint32(h ^ (h >> 32));
 }
 
@@ -150,6 +151,18 @@ bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index, quint32 h
     return false;
 }
 
+void ImportPlan::addInput(const QString &source, QByteArrayView bytes)
+{
+    // A card at a time, so that an input takes the memory of its bytes and of one card.
+    bool found = false;
+    VCardReader::read(bytes, VCardContact::propertyNames(), [&](const VCard &card) {
+        found = true;
+        addCard(source, card);
+    });
+    if (!found)
+        addNote(QStringLiteral("%1: no vCard found").arg(source));
+}
+
 void ImportPlan::addCards(const QString &source, const QList<VCard> &cards)
 {
     if (cards.isEmpty())
@@ -160,6 +173,10 @@ void ImportPlan::addCards(const QString &source, const QList<VCard> &cards)
 
 void ImportPlan::addNote(const QString &note)
 {
+    if (m_notes.size() == MostNotes) {
+        ++m_unsaidNotes;
+        return;
+    }
     // A note is printed on a line of its own, whatever bytes of the file it quotes.
     m_notes.append(TerminalOutput::visible(note));
 }
@@ -170,9 +187,10 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
     if (!contact.hasDates)
         return;
     if (!contact.notes.isEmpty()) {
+        // Filled in one step: a "%2" in a file's name stays as it is.
         const QString where = contact.name.isEmpty()
-            ? QStringLiteral("%1, card %2").arg(source).arg(card.number)
-            : QStringLiteral("%1, card %2 (%3)").arg(source).arg(card.number).arg(contact.shownName());
+            ? QStringLiteral("%1, card %2").arg(source, QString::number(card.number))
+            : QStringLiteral("%1, card %2 (%3)").arg(source, QString::number(card.number), contact.shownName());
         for (const QString &note : contact.notes)
             addNote(QStringLiteral("%1: %2").arg(where, note));
     }
@@ -260,6 +278,8 @@ QString ImportPlan::text() const
         out += note;
         out += QLatin1Char('\n');
     }
+    if (m_unsaidNotes > 0)
+        out += QStringLiteral("%1 more notes are not shown.\n").arg(m_unsaidNotes);
     out += QStringLiteral("%1 to add, %2 already there, %3 skipped\n")
                .arg(counted(int(m_records.size()), QStringLiteral("record"), QStringLiteral("records")))
                .arg(m_alreadyThere)

@@ -19,11 +19,14 @@ public:
     ImportPlan(const RecordArray &existing, int count, bool oneWeek);
 
     // The cards of one input, named `source` in the notes; an input without a card is noted.
+    void addInput(const QString &source, QByteArrayView bytes);
     void addCards(const QString &source, const QList<VCard> &cards);
     void addCard(const QString &source, const VCard &card);
 
     const std::vector<ReminderRecord> &records() const { return m_records; }
     const QStringList &notes() const { return m_notes; }
+    // The most notes a plan shows; the rest are counted in one more line.
+    static constexpr qsizetype MostNotes = 1000;
     int alreadyThere() const { return m_alreadyThere; }
     int skipped() const { return m_skipped; }
 
@@ -57,6 +60,7 @@ private:
     bool m_oneWeek;
     std::vector<ReminderRecord> m_records;
     QStringList m_notes;
+    qsizetype m_unsaidNotes = 0;
     int m_alreadyThere = 0;
     int m_skipped = 0;
 };

@@ -3,8 +3,6 @@
 #include "import/ImportInput.h"
 #include "import/ImportLog.h"
 #include "import/ImportPlan.h"
-#include "import/VCardContact.h"
-#include "import/VCardReader.h"
 #include "store/DataFileProtocols.h"
 #include "store/SingleInstance.h"
 #include "store/TerminalOutput.h"
@@ -42,9 +40,11 @@ ParsedArguments parse(const QStringList &arguments, QTextStream &out)
                        "exports them) to the editor's data file (beside the programs, or in\n"
                        "~/.local/share/almanook for a system install). It shows what it will add, then\n"
                        "asks; \"-\" reads the cards from standard input.\n\n"
+                       "Each input is read whole first, and may hold at most 64 MiB.\n\n"
                        "Exit status: 0 added, nothing to add, a dry run or not agreed; 1 the data file,\n"
-                       "the folder or the lock refused the change; 2 a bad option, an input file that\n"
-                       "cannot be read, or no answer to add."));
+                       "the folder or the lock refused the change, or the memory ran out; 2 a bad\n"
+                       "option, an input that cannot be read or is too large, no answer to add, or\n"
+                       "standard output that cannot be written."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("Show what would be added, and stop."));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Add without asking."));
     const QCommandLineOption oneWeek(QStringLiteral("one-week"),
@@ -80,11 +80,11 @@ ParsedArguments parse(const QStringList &arguments, QTextStream &out)
     return {options, {}};
 }
 
-// The cards of one input, read before the folder's lock is taken.
+// One input, read before the folder's lock is taken.
 struct Source
 {
     QString name; // as the notes name it
-    QList<VCard> cards;
+    QByteArray bytes;
 };
 
 // Standard error after what standard output said before it, whichever of the two the user sees.
@@ -106,8 +106,14 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
 {
     const ParsedArguments parsed = parse(arguments, console.out);
     if (!parsed.options) {
-        if (parsed.error.isEmpty())
+        if (parsed.error.isEmpty()) {
+            // The help or the version, which must reach their reader too.
+            if (const QString error = TerminalOutput::writeError(console.out); !error.isEmpty()) {
+                complain(console, QStringLiteral("%1: standard output could not be written: %2.").arg(Program, error));
+                return BadUsage;
+            }
             return Done;
+        }
         complain(console, parsed.error + QStringLiteral("\nTry %1 --help.").arg(Program));
         return BadUsage;
     }
@@ -124,7 +130,7 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
             complain(console, QStringLiteral("%1: cannot read %2: %3").arg(Program, shown, read.error));
             return BadUsage;
         }
-        sources.push_back({shown, VCardReader::read(*read.bytes, VCardContact::propertyNames())});
+        sources.push_back({shown, *read.bytes});
     }
 
     // Never two writers at once: the editor's lock is held from before the file is read until it is written. A dry
@@ -140,14 +146,14 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
 
     RecordStore store(folder);
     DataFileProtocols protocols(store);
-    const QString dataFile = QDir::toNativeSeparators(store.dataFilePath());
+    const QString dataFile = TerminalOutput::visible(QDir::toNativeSeparators(store.dataFilePath()));
     int status = Done;
     bool writing = false;
     qsizetype added = 0;
     const auto outcome = protocols.runImportTransaction([&](int count) -> std::vector<ReminderRecord> {
         ImportPlan plan(store.RecordTable, count, options.oneWeek);
         for (const Source &source : sources)
-            plan.addCards(source.name, source.cards);
+            plan.addInput(source.name, source.bytes);
         console.out << plan.text();
         // Nothing is added on a plan the user could not be shown.
         if (const QString error = TerminalOutput::writeError(console.out); !error.isEmpty()) {

@@ -128,8 +128,8 @@ bool stored(const QString &whole, int width, const QString &what, QStringList &n
         return true;
     // The data file pads the field with blanks again.
     const QString clean = whole.first(width).trimmed();
-    notes.append(
-        QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".").arg(what).arg(width).arg(clean));
+    notes.append(QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".")
+                     .arg(what, QString::number(width), clean));
     return encodeInto(clean, bytes);
 }
 
@@ -350,9 +350,15 @@ VCardContact VCardContact::read(const VCard &card)
         = std::any_of(dates.cbegin(), dates.cend(), [](const VCardProperty *p) { return p->name == AppleDate; })
         ? labelsOf(card)
         : Labels();
+    qsizetype unsaid = 0;
     for (const VCardProperty *property : std::as_const(dates)) {
         auto event = eventOf(labels, *property, contact.notes);
         auto date = event ? dateOf(*property, event->what, contact.notes) : std::nullopt;
+        // A card of a million broken dates says a few of them: the notes are lines for a person to read.
+        if (contact.notes.size() > MostNotes) {
+            unsaid += contact.notes.size() - MostNotes;
+            contact.notes.resize(MostNotes);
+        }
         if (!date) {
             ++contact.skipped;
             continue;
@@ -360,5 +366,7 @@ VCardContact VCardContact::read(const VCard &card)
         date->event = std::move(event->text);
         contact.dates.append(std::move(*date));
     }
+    if (unsaid > 0)
+        contact.notes.append(QStringLiteral("%1 more notes on this card are not shown.").arg(unsaid));
     return contact;
 }

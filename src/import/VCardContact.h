@@ -14,6 +14,8 @@ struct VCardContact
 {
     static constexpr int NameWidth = 30;
     static constexpr int EventWidth = 25;
+    // The most notes a card gives; the rest are counted in one more.
+    static constexpr qsizetype MostNotes = 10;
 
     struct Date
     {

@@ -170,13 +170,33 @@ QList<QByteArrayView> splitOutsideQuotes(QByteArrayView text, char separator)
     return parts;
 }
 
-bool isQuotedPrintable(QByteArrayView line)
+// The end of a line's head (its first colon outside double quotes) while lines are joined to it, each byte looked
+// at once: a line that goes on for long without one is not searched again for every line joined.
+class HeadScan
 {
-    const qsizetype end = headEnd(line);
-    if (end < 0)
-        return false;
+public:
+    // The end of the head in `line`, which begins with every line given before; -1 while there is none.
+    qsizetype endIn(QByteArrayView line)
+    {
+        for (; m_end < 0 && m_at < line.size(); ++m_at) {
+            if (line[m_at] == '"')
+                m_quoted = !m_quoted;
+            else if (line[m_at] == ':' && !m_quoted)
+                m_end = m_at;
+        }
+        return m_end;
+    }
+
+private:
+    qsizetype m_at = 0;
+    qsizetype m_end = -1;
+    bool m_quoted = false;
+};
+
+bool isQuotedPrintable(QByteArrayView head)
+{
     // As ENCODING=QUOTED-PRINTABLE or, in version 2.1, the bare word.
-    return line.first(end).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+    return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 QString fromAscii(QByteArrayView bytes)
@@ -527,13 +547,15 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         QByteArrayView line = lines.current();
         lines.next();
         bool copied = false;
-        // Told once, from the line's head, which the lines joined to it leave as it is: asked again at each soft
-        // break, it would look at the whole joined line each time.
+        // Told once the head is whole (it may be folded too), and not again for each line joined after it.
+        HeadScan headScan;
         std::optional<bool> quotedPrintable;
         for (;;) {
             // A quoted-printable value goes on after a "=" at the line's end, whatever the next line starts with.
-            if (!quotedPrintable && line.endsWith('='))
-                quotedPrintable = isQuotedPrintable(line);
+            if (!quotedPrintable && line.endsWith('=')) {
+                if (const qsizetype end = headScan.endIn(line); end >= 0)
+                    quotedPrintable = isQuotedPrintable(line.first(end));
+            }
             const bool softBreak = line.endsWith('=') && quotedPrintable.value_or(false);
             const bool folded
                 = !softBreak && !lines.atEnd() && !lines.current().isEmpty() && isBlank(lines.current().front());

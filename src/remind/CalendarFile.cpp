@@ -58,7 +58,7 @@ QString accountName(uid_t user)
     return QStringLiteral("the user %1").arg(user);
 }
 
-// The folder of `path` and its last name, as written: no ".." is taken away, as a link before it leads elsewhere.
+// The folder of a path that holds no link, and its last name.
 QString folderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -70,16 +70,86 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString canonicalFolder(const QString &path)
+struct Walked
 {
-    return QFileInfo(folderOf(path)).canonicalFilePath();
+    QString path; // `path` with every link on the way followed, "." and ".." taken away: it holds no link
+    QString error; // why the walk stopped; empty when it went to the end (the last name may not exist yet)
+};
+
+// Follows `path` a name at a time, as the kernel does, with its rule for links that others plant: a link in a folder
+// that others may write and that has the sticky bit (/tmp) is followed only when it belongs to the user or to the
+// folder's owner. The kernel applies that rule to opens (where it is turned on); a write that replaces the file a
+// link leads to renames in the link's target folder, which the kernel's rule does not see, so the walk applies it
+// itself, to every link of the path. The super-user follows only its own links. With `checked` off, the links are
+// only followed (to tell where the records' own files lie).
+Walked walk(const QString &path, bool checked = true)
+{
+    const uid_t me = ::geteuid();
+    QStringList pending = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path)
+                              .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at; // "" is the root
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            at = at.left(std::max<qsizetype>(at.lastIndexOf(QLatin1Char('/')), 0));
+            continue;
+        }
+        const QString next = at + QLatin1Char('/') + part;
+        struct stat status;
+        if (!statusOf(next, status, false)) {
+            const int error = errno;
+            // A file not made yet; a folder on the way that is not there is an error.
+            if (error == ENOENT && pending.isEmpty())
+                return {next, {}};
+            return {next, systemReason(error)};
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            if (!pending.isEmpty() && !S_ISDIR(status.st_mode))
+                return {next, systemReason(ENOTDIR)};
+            at = next;
+            continue;
+        }
+        if (++links > MostLinks)
+            return {next, QStringLiteral("its links lead round in a circle")};
+        const QString folder = at.isEmpty() ? QStringLiteral("/") : at;
+        struct stat dir;
+        if (checked && !statusOf(folder, dir))
+            return {next, systemReason(errno)};
+        if (checked && me == 0 && status.st_uid != 0)
+            return {next,
+                    QStringLiteral("it leads through %1, a link that belongs to %2, and the super-user follows "
+                                   "only its own")
+                        .arg(QDir::toNativeSeparators(next), accountName(status.st_uid))};
+        if (checked && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && status.st_uid != me
+            && status.st_uid != dir.st_uid)
+            return {
+                next,
+                QStringLiteral("it leads through %1, a link that %2 made in the shared folder %3, and such "
+                               "a link is not followed")
+                    .arg(QDir::toNativeSeparators(next), accountName(status.st_uid), QDir::toNativeSeparators(folder))};
+        QByteArray leadsTo(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length
+            = ::readlink(QFile::encodeName(next).constData(), leadsTo.data(), std::size_t(leadsTo.size()));
+        if (length < 0)
+            return {next, systemReason(errno)};
+        leadsTo.truncate(length);
+        const QString target = QFile::decodeName(leadsTo);
+        if (target.startsWith(QLatin1Char('/')))
+            at.clear();
+        pending = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+    }
+    return {at.isEmpty() ? QStringLiteral("/") : at, {}};
 }
 
-// Whether `file` (its status in `status` when it exists) is one of the files kept for the records of `folder`.
+// Whether `file` (a path without links; its status in `status` when it exists) is one of the files kept for the
+// records of `folder`: by device and inode, or by the place its links lead to when it is not made yet.
 bool isRecordsFile(const QString &file, const struct stat *status, const QString &folder)
 {
-    const QString records = QFileInfo(folder).canonicalFilePath();
-    if (!records.isEmpty() && canonicalFolder(file) == records && RecordsFolder::isOwnFileName(nameOf(file)))
+    const QString records = walk(folder, false).path;
+    if (folderOf(file) == records && RecordsFolder::isOwnFileName(nameOf(file)))
         return true;
     QStringList own;
     const QDir dir(folder);
@@ -87,24 +157,15 @@ bool isRecordsFile(const QString &file, const struct stat *status, const QString
         if (RecordsFolder::isOwnFileName(name))
             own << dir.filePath(name);
     }
-    // The editor's lock of a folder it cannot write, and the staying reminder's, lie in the runtime folder.
-    own << SingleInstance::lockPath(folder, false) << StayLock::lockPath(folder);
+    // The editor's lock of a folder it cannot write, and the staying reminder's, lie in the runtime folder. Without
+    // XDG_RUNTIME_DIR, Qt would make a folder of its own to say where, and warn.
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        own << SingleInstance::lockPath(folder, false) << StayLock::lockPath(folder);
     for (const QString &path : std::as_const(own)) {
         struct stat found;
-        if (status && statusOf(path, found) && found.st_dev == status->st_dev && found.st_ino == status->st_ino)
+        if (status ? statusOf(path, found) && found.st_dev == status->st_dev && found.st_ino == status->st_ino
+                   : walk(path, false).path == file)
             return true;
-        // The locks in the runtime folder, by their names.
-        if (!status && nameOf(path) == nameOf(file) && canonicalFolder(path) == canonicalFolder(file)
-            && !canonicalFolder(file).isEmpty())
-            return true;
-        // The data file or back up may be a link into a folder of its own (a synchronised one): the file it names
-        // is the records' own there too, made or not.
-        const QFileInfo link(path);
-        if (!status && link.isSymLink() && nameOf(link.symLinkTarget()) == nameOf(file)) {
-            const QString linked = canonicalFolder(link.symLinkTarget());
-            if (!linked.isEmpty() && linked == canonicalFolder(file))
-                return true;
-        }
     }
     return false;
 }
@@ -124,7 +185,7 @@ std::optional<int> modeFor(const QString &folder, const struct stat *existing)
 
 QFileDevice::Permissions permissionsOf(int mode)
 {
-    // QFileDevice's owner bits are the user's too: ReadUser and ReadOwner are one bit where the owner is the user.
+    // Qt's own flags for the bits of a mode.
     QFileDevice::Permissions permissions;
     const std::pair<int, QFileDevice::Permission> bits[] = {
         {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner}, {0100, QFileDevice::ExeOwner},
@@ -173,41 +234,10 @@ Target target(const QString &path, const QString &folder)
     const auto refused = [&shown](const QString &why) {
         return Target {{}, QStringLiteral("%1 could not be written: %2.").arg(shown, why)};
     };
-    const uid_t me = ::geteuid();
-    QString at = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-    for (int links = 0;; ++links) {
-        struct stat link;
-        if (!statusOf(at, link, false)) {
-            const int error = errno;
-            if (error == ENOENT)
-                break;
-            return refused(systemReason(error));
-        }
-        if (!S_ISLNK(link.st_mode))
-            break;
-        if (links == MostLinks)
-            return refused(QStringLiteral("its links lead round in a circle"));
-        const QString parent = folderOf(at);
-        struct stat dir;
-        if (!statusOf(parent, dir))
-            return refused(systemReason(errno));
-        if (me == 0 && link.st_uid != 0)
-            return refused(QStringLiteral("it is a link that belongs to %1, and the super-user follows only its own")
-                               .arg(accountName(link.st_uid)));
-        const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-        if (shared && link.st_uid != me && link.st_uid != dir.st_uid)
-            return refused(QStringLiteral("it is a link that %1 made in the shared folder %2, and such a link is not "
-                                          "followed")
-                               .arg(accountName(link.st_uid), QDir::toNativeSeparators(parent)));
-        const QByteArray name = QFile::encodeName(at);
-        QByteArray leadsTo(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(name.constData(), leadsTo.data(), std::size_t(leadsTo.size()));
-        if (length < 0)
-            return refused(systemReason(errno));
-        leadsTo.truncate(length);
-        const QString next = QFile::decodeName(leadsTo);
-        at = QDir::isAbsolutePath(next) ? next : parent + QLatin1Char('/') + next;
-    }
+    const Walked walked = walk(path);
+    if (!walked.error.isEmpty())
+        return refused(walked.error);
+    const QString at = walked.path;
     struct stat file;
     const bool exists = statusOf(at, file, false);
     if (exists && !S_ISREG(file.st_mode))
@@ -218,7 +248,7 @@ Target target(const QString &path, const QString &folder)
     if (!statusOf(folderOf(at), dir))
         return refused(QStringLiteral("its folder %1 cannot be used: %2")
                            .arg(QDir::toNativeSeparators(folderOf(at)), systemReason(errno)));
-    if (me == 0 && dir.st_uid != 0)
+    if (::geteuid() == 0 && dir.st_uid != 0)
         return refused(QStringLiteral("its folder %1 belongs to %2, and the super-user writes only in a folder of its "
                                       "own")
                            .arg(QDir::toNativeSeparators(folderOf(at)), accountName(dir.st_uid)));
@@ -234,12 +264,17 @@ Written write(const QString &path, const QByteArray &bytes, const QString &folde
         return Written {false,
                         QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason)};
     };
-    // An unchanged calendar keeps its time, and a program that watches the file is not woken for nothing.
-    if (holds(to.path, bytes))
-        return {};
     struct stat existing;
     const bool exists = statusOf(to.path, existing, false) && S_ISREG(existing.st_mode);
     const std::optional<int> mode = modeFor(folder, exists ? &existing : nullptr);
+    // An unchanged calendar keeps its time, and a program that watches the file is not woken for nothing; it is
+    // made as private as the records have become.
+    if (holds(to.path, bytes)) {
+        if (mode && int(existing.st_mode & 0777) != *mode
+            && ::chmod(QFile::encodeName(to.path).constData(), mode_t(*mode)) != 0)
+            return failed(systemReason(errno));
+        return {};
+    }
     QSaveFile file(to.path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

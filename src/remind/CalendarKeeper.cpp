@@ -4,6 +4,7 @@
 #include "remind/RemindLog.h"
 #include "store/DataFileReader.h"
 #include "store/StoreError.h"
+#include "store/TerminalOutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ void CalendarKeeper::update()
             return;
         }
         m_errorShown = error;
-        m_err << "almanook_remind: " << error << Qt::endl;
+        m_err << "almanook_remind: " << TerminalOutput::visible(error) << Qt::endl;
     };
     // A data file that went (its folder renamed or removed, a drive not there) is no calendar without events: the
     // calendar is left as it was until a data file is there again. A calendar not made yet is made, as the
@@ -87,6 +88,9 @@ void CalendarKeeper::watch()
     while (!QFileInfo(nearest).isDir() && QFileInfo(nearest).absolutePath() != QFileInfo(nearest).absoluteFilePath())
         nearest = QFileInfo(nearest).absolutePath();
     QStringList folders {nearest};
+    // A folder renamed away takes its watch with it, and a new one made in its place is seen only from above.
+    if (const QString above = QFileInfo(m_folder).absolutePath(); above != nearest && QFileInfo(above).isDir())
+        folders << above;
     const QFileInfo info(data);
     if (info.isSymLink()) {
         // The editor replaces the file the link leads to, in that file's own folder.

@@ -31,6 +31,10 @@ QDBusMessage DesktopNotifier::call(const QDBusMessage &message)
 {
     if (m_noAnswer)
         return message.createErrorReply(QDBusError::NoReply, QStringLiteral("not asked: the bus did not answer"));
+    // Asked again right before each call: Qt hands libdbus a call on a connection that went away in between, which
+    // it ends the program for (a session ending while a notification is sent).
+    if (!m_bus->isConnected())
+        return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("the session bus went away"));
     const QDBusMessage reply = m_bus->call(message, QDBus::Block, int(BusConnection::CallLimit.count()));
     if (reply.type() == QDBusMessage::ErrorMessage && BusConnection::isNoAnswer(QDBusError(reply))) {
         m_noAnswer = true;

@@ -74,7 +74,7 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
 
 void Reminding::unreadable(const QString &message)
 {
-    m_err << Name << ": " << message << Qt::endl;
+    m_err << Name << ": " << TerminalOutput::visible(message) << Qt::endl;
     if (m_staying) {
         Reminders::Report report;
         report.notes << message;
@@ -141,11 +141,12 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     case StayLock::Result::Claimed:
         break;
     case StayLock::Result::HeldElsewhere:
-        err << Name << ": a staying reminder already runs for " << QDir::toNativeSeparators(folder) << Qt::endl;
+        err << Name << ": a staying reminder already runs for "
+            << TerminalOutput::visible(QDir::toNativeSeparators(folder)) << Qt::endl;
         return AlreadyStaying;
     case StayLock::Result::Unavailable:
         // Better two reminders than none.
-        err << Name << ": cannot make " << QDir::toNativeSeparators(lock.path())
+        err << Name << ": cannot make " << TerminalOutput::visible(QDir::toNativeSeparators(lock.path()))
             << ", so a second staying reminder would not be refused" << Qt::endl;
         break;
     }
@@ -189,7 +190,7 @@ int exportCalendar(const QString &path, QDate today, const QString &folder, QTex
     try {
         calendar = CalendarFile::ofFolder(folder, today, QCoreApplication::applicationVersion());
     } catch (const StoreError &error) {
-        err << Name << ": " << error.message() << Qt::endl;
+        err << Name << ": " << TerminalOutput::visible(error.message()) << Qt::endl;
         return FileUnreadable;
     } catch (const std::exception &error) {
         err << Name << ": "
@@ -219,7 +220,7 @@ int exportCalendar(const QString &path, QDate today, const QString &folder, QTex
     }
     const CalendarFile::Written written = CalendarFile::write(path, calendar.text, folder);
     if (!written.error.isEmpty()) {
-        err << Name << ": " << written.error << Qt::endl;
+        err << Name << ": " << TerminalOutput::visible(written.error) << Qt::endl;
         return FileUnreadable;
     }
     return Done;
@@ -231,7 +232,7 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
 {
     const ParsedRemindOptions parsed = RemindOptions::parse(arguments);
     if (!parsed.options) {
-        err << parsed.error << '\n' << "Try \"" << Name << " --help\"." << Qt::endl;
+        err << TerminalOutput::visible(parsed.error) << '\n' << "Try \"" << Name << " --help\"." << Qt::endl;
         return BadUsage;
     }
     const RemindOptions &options = *parsed.options;

@@ -113,6 +113,20 @@ QString SystemFileLayer::resolve(const QString &path)
         const QString target = QFileInfo(at).symLinkTarget();
         if (target.isEmpty())
             fail(QStringLiteral("Cannot follow the link"), path, QStringLiteral("it cannot be read"));
+        // The super-user (a change made through sudo) writes where a link of the user's leads only when the user
+        // owns that folder: a link to a file of the super-user's own, or of another user's, would have it replace
+        // that file with the records.
+        if (::geteuid() == 0) {
+            struct stat link, folder;
+            const QString targetFolder = QFileInfo(target).absolutePath();
+            if (::lstat(QFile::encodeName(at).constData(), &link) == 0
+                && ::stat(QFile::encodeName(targetFolder).constData(), &folder) == 0 && link.st_uid != 0
+                && folder.st_uid != link.st_uid)
+                fail(QStringLiteral("Cannot use"), path,
+                     QStringLiteral("it is a link into %1, a folder that is not its owner's, and the super-user does "
+                                    "not write there for another user")
+                         .arg(QDir::toNativeSeparators(targetFolder)));
+        }
         at = target;
     }
     if (isSymbolicLink(at))

@@ -183,29 +183,61 @@ TEST_F(ImportRun, NotesSayWhatWasFoundBoundedAndWithoutControlCharacters)
     EXPECT_EQ(run({QStringLiteral("--dry-run"), empty}), ImportProgram::Done);
     EXPECT_TRUE(out.startsWith(QStringLiteral("%1: no vCard found\n0 records to add").arg(empty))) << out.toStdString();
 
-    QByteArray card = "BEGIN:VCARD\r\nFN:" + QByteArray(1 << 20, 'N') + "\r\n";
+    // A name of a megabyte, a date of escape sequences, then 500 broken dates of 2,000 digits each, in a file whose
+    // name holds what a text's placeholder looks like.
+    QByteArray card = "BEGIN:VCARD\r\nFN:" + QByteArray(1 << 20, 'N') + "\r\nBDAY:\x1b]0;retitled\x07\x1b[2J\r\n";
     for (int k = 0; k < 500; ++k)
         card += "BDAY:" + QByteArray(2000, '9') + "\r\n";
-    card += "BDAY:\x1b]0;retitled\x07\x1b[2J\r\nEND:VCARD\r\n";
-    const QString many = dir.filePath(QStringLiteral("many.vcf"));
+    card += "END:VCARD\r\n";
+    const QString many = dir.filePath(QStringLiteral("many%2.vcf"));
     writeBytes(many, card);
     EXPECT_EQ(run({QStringLiteral("--dry-run"), many}), ImportProgram::Done);
-    EXPECT_LT(out.size(), 100000) << "the notes echo the card whole";
-    const QString named = QStringLiteral("%1, card 1 (%2): ").arg(many, QString(30, QLatin1Char('N')));
-    EXPECT_TRUE(out.startsWith(named + QStringLiteral("the name is longer than 30 characters")))
-        << out.left(300).toStdString();
-    EXPECT_TRUE(out.contains(named
-                             + QStringLiteral("the birthday \"%1\u2026\" is not a date that can be read")
-                                   .arg(QString(40, QLatin1Char('9')))))
-        << out.left(300).toStdString();
-    EXPECT_TRUE(out.contains(named + QStringLiteral("the birthday \"\ufffd]0;retitled\ufffd\ufffd[2J\" is not a date")))
-        << out.right(300).toStdString();
-    EXPECT_TRUE(
-        std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c < QChar(0x20) && c != QLatin1Char('\n'); }));
-    EXPECT_TRUE(
-        out.endsWith(QStringLiteral("0 records to add, 0 already there, 501 skipped\nNothing to add: %1 was left "
-                                    "as it was.\n")
-                         .arg(data())));
+    const QString named = many + QStringLiteral(", card 1 (%1): ").arg(QString(30, QLatin1Char('N')));
+    const QString broken = named
+        + QStringLiteral("the birthday \"%1\u2026\" is not a date that can be read, so it was skipped.\n")
+              .arg(QString(40, QLatin1Char('9')));
+    EXPECT_EQ(
+        out,
+        named
+            + QStringLiteral("the name is longer than 30 characters and was cut to \"%1\".\n")
+                  .arg(QString(30, QLatin1Char('N')))
+            + named
+            + QStringLiteral("the birthday \"\ufffd]0;retitled\ufffd\ufffd[2J\" is not a date that can be read, so it "
+                             "was skipped.\n")
+            + broken.repeated(8) + named + QStringLiteral("492 more notes on this card are not shown.\n")
+            + QStringLiteral("0 records to add, 0 already there, 501 skipped\nNothing to add: %1 was left as it "
+                             "was.\n")
+                  .arg(data()));
+
+    // Many cards, each with a note: a thousand are shown.
+    QByteArray cards;
+    for (int k = 0; k < 1500; ++k)
+        cards += "BEGIN:VCARD\r\nFN:C" + QByteArray::number(k) + "\r\nBDAY:x\r\nEND:VCARD\r\n";
+    writeBytes(many, cards);
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), many}), ImportProgram::Done);
+    EXPECT_EQ(out.count(QLatin1Char('\n')), 1000 + 3);
+    EXPECT_TRUE(out.contains(QStringLiteral(", card 1000 (C999): the birthday \"x\"")));
+    EXPECT_FALSE(out.contains(QStringLiteral("(C1000)")));
+    EXPECT_TRUE(out.contains(QStringLiteral("\n500 more notes are not shown.\n0 records to add")));
+}
+
+// One card of many dates with one name and day, each of its own label, is planned in time in proportion to it: the
+// duplicate check tells them apart by their events.
+TEST_F(ImportRun, ManyDatesOfOneNameAndDayArePlannedInTimeInProportion)
+{
+    QByteArray card = "BEGIN:VCARD\r\nFN:Many\r\n";
+    const int dates = 20000;
+    for (int k = 0; k < dates; ++k)
+        card += "item" + QByteArray::number(k) + ".X-ABDATE:2000-01-01\r\nitem" + QByteArray::number(k) + ".X-ABLabel:L"
+            + QByteArray::number(k) + "\r\n";
+    // And each once more, which is there already.
+    card += card.sliced(card.indexOf("item")) + "END:VCARD\r\n";
+    const QString labelled = dir.filePath(QStringLiteral("labelled.vcf"));
+    writeBytes(labelled, card);
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), labelled}), ImportProgram::Done);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Many - L0 - 1 January 2000\nMany - L1 - 1 January 2000\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("\n20000 records to add, 20000 already there, 0 skipped\n")))
+        << out.right(200).toStdString();
 }
 
 TEST(ImportPlanText, NamesEveryRecordWithItsYearWhenItHasOne)

@@ -444,6 +444,10 @@ TEST_F(ImportProgramRun, OutputThatCannotBeWrittenEndsWithAnErrorAndAddsNothing)
             << closedPipe.err.constData();
     }
     EXPECT_EQ(state(), before);
+    const Result help = runWith(
+        {"--help"}, [] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); }, false);
+    EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, "almanook_import: standard output could not be written: No space left on device.\n");
 }
 
 // The inputs are read before the folder's lock is taken: an import that waits on a named pipe shuts nobody out.

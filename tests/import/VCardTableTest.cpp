@@ -210,6 +210,9 @@ const Row Exporters[] = {
      "e \x93"
      "Dupont\x94\r\nBDAY:19700315\r\n",
      "Renée “Dupont” | 3/15/1970 Birthday"},
+    {"2.1, a head folded before its encoding, then soft line breaks",
+     "VERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=\r\n QUOTED-PRINTABLE:Zo=C3=AB Lo=\r\nng\r\nBDAY:19700315\r\n",
+     "Zoë Long | 3/15/1970 Birthday"},
     {"2.1, a character set the system converts",
      "VERSION:2.1\r\nFN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:=A3ukasz\r\nBDAY:19700315\r\n", "-",
      "the name holds characters that the data file cannot hold", 1},

@@ -249,18 +249,19 @@ TEST_F(KeptCalendar, ADataFileThatGoesAwayLeavesTheCalendarUntilItIsBack)
     const QByteArray withAnn = calendar();
     ASSERT_TRUE(withAnn.contains("SUMMARY:Ann - Birthday"));
 
+    // Seen by the watch alone, and said once, whatever else wakes the keeper.
     ASSERT_TRUE(QDir().rename(folder, away));
-    runEventsFor(1000);
+    EXPECT_TRUE(waitFor([&] { return err.contains(QLatin1String("is not there")); }, 5000)) << err.toStdString();
     kept.setToday(QDate(2026, 5, 21));
     EXPECT_EQ(calendar(), withAnn);
     EXPECT_EQ(written, 1);
     EXPECT_EQ(err.count(QLatin1String("is not there")), 1) << err.toStdString();
 
-    // Changed while away, as a synchronised folder would bring it back.
-    writeBytes(QDir(away).filePath(RecordStore::DataFileName),
+    // A new folder in its place, with a data file of its own (as an import makes it).
+    ASSERT_TRUE(QDir().mkdir(folder));
+    writeBytes(QDir(folder).filePath(RecordStore::DataFileName),
                linesOf({makeRecord("Ann", 6, 2), makeRecord("Bob", 7, 3)}));
-    ASSERT_TRUE(QDir().rename(away, folder));
-    EXPECT_TRUE(waitFor([&] { return written == 2; }, 5000)) << "not written again once the data file was back";
+    EXPECT_TRUE(waitFor([&] { return written == 2; }, 5000)) << "not written again once a data file was back";
     EXPECT_TRUE(calendar().contains("SUMMARY:Bob - Birthday"));
     EXPECT_EQ(err.count(QLatin1String("is not there")), 1) << err.toStdString();
 }

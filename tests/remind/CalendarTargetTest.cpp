@@ -102,6 +102,20 @@ TEST_F(CalendarTarget, NeverOneOfTheRecordsOwnFiles)
             .error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(synced.path()).filePath(RecordStore::DataFileName)));
 
+    // A back up that is a chain of links to a file not made yet: the place the chain leads to is the records'.
+    QTemporaryDir chained;
+    const QDir chain(chained.path());
+    ASSERT_TRUE(QDir().mkpath(chain.filePath(QStringLiteral("one"))));
+    ASSERT_TRUE(QDir().mkpath(chain.filePath(QStringLiteral("two"))));
+    ASSERT_TRUE(QFile::remove(path(RecordStore::BackupFileName)));
+    ASSERT_TRUE(QFile::link(chain.filePath(QStringLiteral("one/b1")), path(RecordStore::BackupFileName)));
+    ASSERT_EQ(::symlink("../two/final.bak", QFile::encodeName(chain.filePath(QStringLiteral("one/b1"))).constData()),
+              0);
+    EXPECT_EQ(CalendarFile::write(chain.filePath(QStringLiteral("two/final.bak")), CalendarBytes, records.path()).error,
+              QStringLiteral("%1 is the records' own file; choose another name for the calendar.")
+                  .arg(chain.filePath(QStringLiteral("two/final.bak"))));
+    EXPECT_FALSE(QFileInfo::exists(chain.filePath(QStringLiteral("two/final.bak"))));
+
     // Any other name, in the records folder too, takes the calendar.
     EXPECT_EQ(CalendarFile::write(path(QStringLiteral("almanook.ics")), CalendarBytes, records.path()).error,
               QString());
@@ -190,6 +204,18 @@ TEST_F(CalendarTarget, IsAsPrivateAsTheDataFile)
         EXPECT_EQ(calendarModeOf(name), c.calendar);
     }
     ::umask(umask);
+
+    // Records made private afterwards: an unchanged calendar, left as it is, becomes as private.
+    const QString name = elsewhere(QStringLiteral("almanook.ics"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path(RecordStore::DataFileName)).constData(), 0644), 0);
+    EXPECT_EQ(CalendarFile::write(name, CalendarBytes, records.path()).error, QString());
+    ASSERT_EQ(calendarModeOf(name), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(RecordStore::DataFileName)).constData(), 0400), 0);
+    const CalendarFile::Written unchanged = CalendarFile::write(name, CalendarBytes, records.path());
+    EXPECT_EQ(unchanged.error, QString());
+    EXPECT_FALSE(unchanged.changed);
+    EXPECT_EQ(calendarModeOf(name), 0600);
 }
 
 // A link in a folder that others may write and that has the sticky bit (/tmp) is followed only when it belongs to
@@ -225,8 +251,8 @@ TEST_F(CalendarTarget, LinksPlantedByOthersAreNotFollowed)
         return report;
     });
     EXPECT_EQ(said,
-              QStringLiteral("%1 could not be written: it is a link that daemon made in the shared folder %2, "
-                             "and such a link is not followed.|||")
+              QStringLiteral("%1 could not be written: it leads through %1, a link that daemon made in the shared "
+                             "folder %2, and such a link is not followed.|||")
                   .arg(byDaemon, shared)
                   .toUtf8());
 
@@ -234,9 +260,17 @@ TEST_F(CalendarTarget, LinksPlantedByOthersAreNotFollowed)
     // is not the super-user's.
     ASSERT_TRUE(QFile::remove(target));
     EXPECT_EQ(CalendarFile::write(byNobody, CalendarBytes, records.path()).error,
-              QStringLiteral("%1 could not be written: it is a link that belongs to nobody, and the super-user follows "
-                             "only its own.")
+              QStringLiteral("%1 could not be written: it leads through %1, a link that belongs to nobody, and the "
+                             "super-user follows only its own.")
                   .arg(byNobody));
+    // A link to a folder, planted on the way to the file, is not followed either.
+    const QString folderLink = QDir(shared).filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QFile::link(other.path(), folderLink));
+    ASSERT_EQ(::lchown(QFile::encodeName(folderLink).constData(), NobodyUser, NobodyUser), 0);
+    EXPECT_EQ(CalendarFile::write(folderLink + QStringLiteral("/target.ics"), CalendarBytes, records.path()).error,
+              QStringLiteral("%1/target.ics could not be written: it leads through %1, a link that belongs to nobody, "
+                             "and the super-user follows only its own.")
+                  .arg(folderLink));
     ASSERT_EQ(::chown(QFile::encodeName(other.path()).constData(), NobodyUser, NobodyUser), 0);
     EXPECT_EQ(CalendarFile::write(byRoot, CalendarBytes, records.path()).error,
               QStringLiteral("%1 could not be written: its folder %2 belongs to nobody, and the super-user writes only "

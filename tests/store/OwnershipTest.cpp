@@ -6,6 +6,7 @@
 #include "store/RecordsFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -104,6 +105,44 @@ TEST_F(Ownership, AFirstDataFileIsTheFoldersOwners)
     ASSERT_EQ(protocols.runAddTransaction(makeRecord("Cy", 5, 6)).kind, DataFileProtocols::Outcome::Done);
     EXPECT_EQ(ownerOf(data()).user, OwnerNobody);
     EXPECT_EQ(ownerOf(data()).group, OwnerNoGroup);
+}
+
+// A data file that is a link of the user's: the super-user writes where it leads only in a folder of that user,
+// never over a file of its own (or anyone else's) that the link names.
+TEST_F(Ownership, TheSuperUserFollowsAUsersLinkOnlyIntoTheUsersOwnFolder)
+{
+    QTemporaryDir rootsOwn;
+    QTemporaryDir usersOwn;
+    const QString victim = QDir(rootsOwn.path()).filePath(QStringLiteral("private.rem"));
+    writeBytes(victim, linesOf({makeRecord("Root", 1, 1)}));
+    const QString synced = QDir(usersOwn.path()).filePath(QStringLiteral("synced.rem"));
+    writeBytes(synced, linesOf({makeRecord("Ann", 1, 2)}));
+    giveAway(usersOwn.path(), OwnerNobody, OwnerNoGroup);
+    giveAway(synced, OwnerNobody, OwnerNoGroup);
+    giveAway(dir.path(), OwnerNobody, OwnerNoGroup);
+    const auto importThrough = [&](const QString &target) {
+        QFile::remove(data());
+        QFile::remove(backup());
+        EXPECT_TRUE(QFile::link(target, data()));
+        EXPECT_EQ(::lchown(QFile::encodeName(data()).constData(), OwnerNobody, OwnerNoGroup), 0);
+        DataFileProtocols protocols(store);
+        return protocols.runImportTransaction([](int) { return std::vector {makeRecord("Dee", 7, 8)}; });
+    };
+
+    const QByteArray before = readBytes(victim);
+    const DataFileProtocols::Outcome refused = importThrough(victim);
+    EXPECT_EQ(refused.kind, DataFileProtocols::Outcome::Failed);
+    EXPECT_TRUE(refused.message.startsWith(
+        QStringLiteral("Cannot use reminder_data.rem: it is a link into %1, a folder that is not its owner's")
+            .arg(rootsOwn.path())))
+        << refused.message.toStdString();
+    EXPECT_EQ(readBytes(victim), before);
+    EXPECT_FALSE(QFileInfo::exists(backup()));
+
+    const DataFileProtocols::Outcome followed = importThrough(synced);
+    EXPECT_EQ(followed.kind, DataFileProtocols::Outcome::Done) << followed.message.toStdString();
+    EXPECT_EQ(recordsIn(readBytes(synced)), (std::vector {makeRecord("Ann", 1, 2), makeRecord("Dee", 7, 8)}));
+    EXPECT_EQ(ownerOf(synced).user, OwnerNobody);
 }
 
 // Another user who may write the folder (one shared with a group, say) cannot keep the records someone else's: the
