@@ -29,7 +29,6 @@ RecordArray spreadRecords(int n)
 
 // Late December, so that the due records cross into the next year.
 const QDate Today(2026, 12, 24);
-const QLocale British(QLocale::English, QLocale::UnitedKingdom);
 
 // The due selection and the lines of what is due, over records already read.
 void BM_Remind(benchmark::State &state)
@@ -38,7 +37,7 @@ void BM_Remind(benchmark::State &state)
     qsizetype lines = 0;
     for (auto _ : state) {
         const Reminders::Selection selection = Reminders::selectDue(records, Today);
-        const QStringList texts = Reminders::dueLines(records, selection, British);
+        const QStringList texts = Reminders::dueLines(records, selection);
         lines = texts.size();
         benchmark::DoNotOptimize(texts);
     }
@@ -53,7 +52,7 @@ void BM_RemindFromFile(benchmark::State &state)
     const QTemporaryDir folder = benchFolder();
     writeDurably(folder.filePath(DataFileReader::DataFileName), fileOf(spreadRecords(int(state.range(0)))));
     for (auto _ : state) {
-        const Reminders::Report report = Reminders::reportFolder(folder.path(), Today, {}, British);
+        const Reminders::Report report = Reminders::reportFolder(folder.path(), Today, {});
         benchmark::DoNotOptimize(report);
     }
 }

@@ -83,7 +83,7 @@ QImage Pictures::drawSplash()
                QStringLiteral("A birthday and special event reminder - free for everyone"));
     p.drawText(QRect(0, 148, 447, 24), Qt::AlignCenter, AuthorDetails::AuthorLine);
     p.setPen(QColor(255, 255, 0));
-    p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version 3.2"));
+    p.drawText(QRect(0, 186, 447, 36), Qt::AlignCenter, QStringLiteral("Version " ALMANOOK_VERSION));
     p.end();
     keepTo256Colours(image);
     return image;

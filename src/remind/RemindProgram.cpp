@@ -22,9 +22,8 @@ namespace {
 const QString Name = QStringLiteral("almanook_remind");
 } // namespace
 
-Reminding::Reminding(QString folder, QLocale locale, QTextStream &out, QTextStream &err, Notifier *notifier)
+Reminding::Reminding(QString folder, QTextStream &out, QTextStream &err, Notifier *notifier)
     : m_folder(std::move(folder))
-    , m_locale(std::move(locale))
     , m_out(out)
     , m_err(err)
     , m_notifier(notifier)
@@ -38,7 +37,7 @@ Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
     m_errorShown.clear();
     Reminders::Report report;
     try {
-        report = Reminders::reportFolder(m_folder, today, window, m_locale);
+        report = Reminders::reportFolder(m_folder, today, window);
     } catch (const StoreError &error) {
         unreadable(error.message());
         return Result::Unreadable;
@@ -161,7 +160,7 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     std::optional<DesktopNotifier> notifier;
     if (options.notify)
         notifier.emplace(sessionBus);
-    Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
+    Reminding reminding(folder, out, err, notifier ? &*notifier : nullptr);
     std::optional<CalendarKeeper> calendar;
     if (options.ics)
         calendar.emplace(folder, *options.ics, QCoreApplication::applicationVersion(), err);
@@ -255,7 +254,7 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
     std::optional<DesktopNotifier> notifier;
     if (options.notify)
         notifier.emplace([] { return BusConnection::answeringBus(QDBusConnection::SessionBus); });
-    Reminding reminding(folder, QLocale::system(), out, err, notifier ? &*notifier : nullptr);
+    Reminding reminding(folder, out, err, notifier ? &*notifier : nullptr);
     const auto result = reminding.remind(options.date.value_or(QDate::currentDate()), options.days);
     return result == Reminding::Result::Unreadable || result == Reminding::Result::NotPrinted ? FileUnreadable : Done;
 }

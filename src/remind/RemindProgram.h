@@ -6,7 +6,6 @@
 #include "remind/StayingReminder.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -30,7 +29,7 @@ enum ExitStatus : int {
 class Reminding
 {
 public:
-    Reminding(QString folder, QLocale locale, QTextStream &out, QTextStream &err, Notifier *notifier);
+    Reminding(QString folder, QTextStream &out, QTextStream &err, Notifier *notifier);
 
     // NotPrinted: standard output could not be written (said on standard error), for a reminder that does not stay.
     enum class Result { Reminded, NothingToSay, Unreadable, NotPrinted };
@@ -48,7 +47,6 @@ private:
     void tellNotShown();
 
     QString m_folder;
-    QLocale m_locale;
     QTextStream &m_out;
     QTextStream &m_err;
     Notifier *m_notifier;

@@ -88,11 +88,13 @@ QString daysText(int daysAhead)
     return QStringLiteral("in %1 days").arg(daysAhead);
 }
 
-// "in 3 days, Wednesday 16/12/2026: ", the same for every record of a date.
-QString datePrefix(const Due &due, const QLocale &locale)
+// "in 3 days, Wednesday 16 December 2026: ", the same for every record of a date. In the language of the line,
+// whatever the user's locale: the locale's own form mixed two languages in a line, and gave some a year of two
+// digits or a day and month that read either way round.
+QString datePrefix(const Due &due)
 {
-    return daysText(due.daysAhead) + QStringLiteral(", ") + locale.dayName(due.date.dayOfWeek(), QLocale::LongFormat)
-        + QLatin1Char(' ') + locale.toString(due.date, QLocale::ShortFormat) + QStringLiteral(": ");
+    return daysText(due.daysAhead) + QStringLiteral(", ")
+        + QLocale::c().toString(due.date, QStringLiteral("dddd d MMMM yyyy")) + QStringLiteral(": ");
 }
 
 // A quoted field may hold any byte, and Windows-1252 keeps the control characters: a CR, LF or ESC would forge
@@ -231,21 +233,21 @@ Selection selectDue(const RecordArray &records, QDate today, Window window)
     return selection;
 }
 
-QString dueLine(const ReminderRecord &record, const Due &due, const QLocale &locale)
+QString dueLine(const ReminderRecord &record, const Due &due)
 {
-    return datePrefix(due, locale) + lineAfterPrefix(record, due);
+    return datePrefix(due) + lineAfterPrefix(record, due);
 }
 
-QStringList dueLines(const RecordArray &records, const Selection &selection, const QLocale &locale)
+QStringList dueLines(const RecordArray &records, const Selection &selection)
 {
     QStringList lines;
     lines.reserve(qsizetype(selection.due.size()));
-    // The locale's texts once per date: a full file has many records on each.
+    // The date's text once per date: a full file has many records on each.
     int prefixDays = -1;
     QString prefix;
     for (const Due &due : selection.due) {
         if (due.daysAhead != prefixDays) {
-            prefix = datePrefix(due, locale);
+            prefix = datePrefix(due);
             prefixDays = due.daysAhead;
         }
         lines.append(prefix + lineAfterPrefix(records(due.record), due));
@@ -273,15 +275,15 @@ QStringList noteLines(const Selection &selection, const FileRecords &file)
     return notes;
 }
 
-Report report(const FileRecords &file, QDate today, Window window, const QLocale &locale)
+Report report(const FileRecords &file, QDate today, Window window)
 {
     const Selection selection = selectDue(file.records, today, window);
-    return Report {dueLines(file.records, selection, locale), noteLines(selection, file)};
+    return Report {dueLines(file.records, selection), noteLines(selection, file)};
 }
 
-Report reportFolder(const QString &folder, QDate today, Window window, const QLocale &locale)
+Report reportFolder(const QString &folder, QDate today, Window window)
 {
-    return report(readFolder(folder), today, window, locale);
+    return report(readFolder(folder), today, window);
 }
 
 QString notificationSummary(const Report &report)

@@ -5,7 +5,6 @@
 #include "store/ReminderRecord.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -81,11 +80,11 @@ struct Selection
 };
 Selection selectDue(const RecordArray &records, QDate today, Window window = {});
 
-// The line of one due record, e.g. "in 3 days, Wednesday 16/12/2026: Anna Smith - Birthday (27)"; a one-time
+// The line of one due record, e.g. "in 3 days, Wednesday 16 December 2026: Anna Smith - Birthday (27)"; a one-time
 // record without a year ahead ends in " - one time only: delete it in the editor once it has passed".
-QString dueLine(const ReminderRecord &record, const Due &due, const QLocale &locale);
+QString dueLine(const ReminderRecord &record, const Due &due);
 // The lines of every due record, in the selection's order.
-QStringList dueLines(const RecordArray &records, const Selection &selection, const QLocale &locale);
+QStringList dueLines(const RecordArray &records, const Selection &selection);
 // The notes after the lines: the impossible dates left out, and the data file needing the editor's attention.
 QStringList noteLines(const Selection &selection, const FileRecords &file);
 
@@ -97,9 +96,9 @@ struct Report
     bool isEmpty() const { return lines.isEmpty() && notes.isEmpty(); } // no output and no notification
 };
 // Lines and notes of `file` for `today`.
-Report report(const FileRecords &file, QDate today, Window window, const QLocale &locale);
+Report report(const FileRecords &file, QDate today, Window window);
 // Reads `folder`'s data file and reports on it; throws StoreError as readFolder does.
-Report reportFolder(const QString &folder, QDate today, Window window, const QLocale &locale);
+Report reportFolder(const QString &folder, QDate today, Window window);
 
 // The notification's summary: "Almanook: 1 reminder", "Almanook: 3 reminders", or "Almanook: a note" with notes only.
 QString notificationSummary(const Report &report);

@@ -66,7 +66,8 @@ FrmAbout::FrmAbout(Program &program)
 
     Label2 = label<QLabel>(this, "Label2", AuthorDetails::AuthorLine, 1080, 300, true);
     Label2->setFont(sansSerif(12));
-    Label3 = label<QLabel>(this, "Label3", QStringLiteral("Version 3.2    Win95/98/NT"), 1680, 300, true);
+    Label3
+        = label<QLabel>(this, "Label3", QStringLiteral("Version " ALMANOOK_VERSION "    Win95/98/NT"), 1680, 300, true);
     Label3->setFont(sansSerif(12));
     Label4 = label<QLabel>(this, "Label4", AuthorDetails::RightsNotice, 2280, 300, false);
     Label5 = label<QLabel>(this, "Label5", AuthorDetails::Contact, 2700, 900, false);

@@ -278,10 +278,14 @@ void FrmMain::mnuFonts_Click()
     dialog.setObjectName(QStringLiteral("FontDialog"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setCurrentFont(shownFont(m_program.DisplayFont));
-    // The display font has no effects: the group with underline and strikeout goes.
+    // The display font has no effects: the group with underline and strikeout goes. The sample beside it keeps the
+    // height the two shared, or its text in a large size would not fit in what is left and show nothing.
     for (QGroupBox *group : dialog.findChildren<QGroupBox *>()) {
-        if (group->findChild<QCheckBox *>())
-            group->hide();
+        if (!group->findChild<QCheckBox *>())
+            continue;
+        if (QWidget *sample = dialog.findChild<QWidget *>(QStringLiteral("qt_fontDialog_sampleEdit")))
+            sample->parentWidget()->setMinimumHeight(group->sizeHint().height());
+        group->hide();
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // Without a window manager nothing gives the activation back when the dialog goes.

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     const QString version = QStringLiteral(ALMANOOK_VERSION);
     for (int i = 0; i < days; ++i) {
         const QDate day = first.addDays(i);
-        const Reminders::Report report = Reminders::reportFolder(folder, day, {}, QLocale::system());
+        const Reminders::Report report = Reminders::reportFolder(folder, day, {});
         QByteArray lines;
         for (const QString &line : report.lines + report.notes)
             lines += line.toUtf8() + '\n';

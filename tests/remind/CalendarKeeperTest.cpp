@@ -118,8 +118,7 @@ protected:
     QString err;
     QTextStream outStream {&out};
     QTextStream errStream {&err};
-    RemindProgram::Reminding reminding {program.path(), QLocale(QLocale::English, QLocale::UnitedKingdom), outStream,
-                                        errStream, nullptr};
+    RemindProgram::Reminding reminding {program.path(), outStream, errStream, nullptr};
     CalendarKeeper keeper {program.path(), calendarFile, QStringLiteral("1.0"), errStream};
     FixedClock clock;
     std::unique_ptr<StayingReminder> staying;

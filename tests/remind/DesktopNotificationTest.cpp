@@ -539,8 +539,7 @@ protected:
     QString err;
     QTextStream outStream {&out};
     QTextStream errStream {&err};
-    RemindProgram::Reminding reminding {folder.path(), QLocale(QLocale::English, QLocale::UnitedKingdom), outStream,
-                                        errStream, &notifier};
+    RemindProgram::Reminding reminding {folder.path(), outStream, errStream, &notifier};
     TestClock clock;
 };
 

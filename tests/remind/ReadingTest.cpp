@@ -16,13 +16,12 @@ namespace reading_test {
 
 using CountStatus = RecordStore::CountStatus;
 
-const QLocale British(QLocale::English, QLocale::UnitedKingdom);
 const QDate Today(2026, 6, 1);
 
 const QByteArray Ann = makeRecord("Ann", 6, 2, 0, "Birthday", -1, false).toLine();
 const QByteArray Bob = makeRecord("Bob", 6, 3, 0, "Birthday", -1, false).toLine();
-const QString AnnLine = QStringLiteral("Tomorrow, Tuesday 02/06/2026: Ann - Birthday");
-const QString BobLine = QStringLiteral("in 2 days, Wednesday 03/06/2026: Bob - Birthday");
+const QString AnnLine = QStringLiteral("Tomorrow, Tuesday 2 June 2026: Ann - Birthday");
+const QString BobLine = QStringLiteral("in 2 days, Wednesday 3 June 2026: Bob - Birthday");
 const QString CutShort = QStringLiteral("reminder_data.rem needs the editor's attention: it could not be read to its "
                                         "end, and only the records before that point are reminded of.");
 
@@ -93,7 +92,7 @@ TEST_P(ReadingTheFolder, RemindsFromWhatItCouldReadAndChangesNothing)
     EXPECT_EQ(file.missingOrEmpty, c.missingOrEmpty);
     EXPECT_EQ(file.status, c.status);
     EXPECT_EQ(file.needsAttention(), c.status != CountStatus::Complete);
-    const Reminders::Report report = Reminders::reportFolder(dir.path(), Today, {}, British);
+    const Reminders::Report report = Reminders::reportFolder(dir.path(), Today, {});
     EXPECT_EQ(report.lines, c.lines);
     EXPECT_EQ(report.notes, c.notes);
 
@@ -144,7 +143,7 @@ TEST(ReadingTooMany, RemindsFromTheFirstRecordsTheEditorHandles)
     expectReadAsTheEditorReads(readBytes(QDir(dir.path()).filePath(RecordStore::DataFileName)));
     EXPECT_EQ(file.status, CountStatus::TooMany);
     EXPECT_EQ(file.records.count(), RecordStore::MaxRecords);
-    const Reminders::Report report = Reminders::report(file, Today, {}, British);
+    const Reminders::Report report = Reminders::report(file, Today, {});
     EXPECT_EQ(report.lines, QStringList {AnnLine});
     EXPECT_EQ(report.notes,
               QStringList {"reminder_data.rem needs the editor's attention: it holds more than 32767 "

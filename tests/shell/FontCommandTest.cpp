@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -381,11 +382,24 @@ TEST_P(FontDialogStart, TheDialogOpensOnTheFontTheRecordWindowsShow)
     ASSERT_TRUE(program.start());
     QStringList opened;
     QFont dialogFont;
+    QString sampleText;
+    QFont sampleFont;
+    int sampleRoom = 0;
     runFontsCommand({}, [&](QFontDialog &dialog) {
         for (const QListView *list : dialog.findChildren<QListView *>())
             opened.append(list->currentIndex().data().toString());
         dialogFont = dialog.currentFont();
+        // The sample shows its text in the face and size, with room for a line of it.
+        if (const auto *sample = dialog.findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"))) {
+            sampleText = sample->text();
+            sampleFont = sample->font();
+            sampleRoom = sample->contentsRect().height() - QFontMetrics(sample->font()).height();
+        }
     });
+    EXPECT_FALSE(sampleText.isEmpty());
+    EXPECT_EQ(QString::number(sampleFont.pointSizeF()), c.size);
+    EXPECT_EQ(QFontInfo(sampleFont).family(), QFontInfo(dialogFont).family());
+    EXPECT_GE(sampleRoom, 0) << "the sample's text does not fit its box";
     const QFontInfo shown(program.windows.frmChange1().ListChange->font());
     const QString family = c.shownFamily.isEmpty() ? shown.family() : c.shownFamily;
     EXPECT_EQ(shown.family(), family);

@@ -66,12 +66,12 @@ impossible="1 record has a date that exists in no year and is left out."
 mark=" - one time only: delete it in the editor once it has passed"
 
 expect "the last days of December" 0 --date 2026-12-28 --no-notify <<EOF
-Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
-Tomorrow, Tuesday 29 Dec 2026: Town fair - Bake sale$mark
-in 2 days, Wednesday 30 Dec 2026: José - Café
-in 5 days, Saturday 2 Jan 2027: Anna Smith - Birthday (27)
-in 5 days, Saturday 2 Jan 2027: Next fair - Fair
-in 13 days, Sunday 10 Jan 2027: Cara - Wedding (37)
+Today, Monday 28 December 2026: Gus Brown - Anniversary (46)
+Tomorrow, Tuesday 29 December 2026: Town fair - Bake sale$mark
+in 2 days, Wednesday 30 December 2026: José - Café
+in 5 days, Saturday 2 January 2027: Anna Smith - Birthday (27)
+in 5 days, Saturday 2 January 2027: Next fair - Fair
+in 13 days, Sunday 10 January 2027: Cara - Wedding (37)
 $impossible
 $attention
 EOF
@@ -80,26 +80,28 @@ expect "--date alone" 0 --date 2026-12-28 <<EOF
 $(cat "$work/out")
 EOF
 expect "--days 0" 0 --date 2026-12-28 --days 0 <<EOF
-Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
+Today, Monday 28 December 2026: Gus Brown - Anniversary (46)
 $impossible
 $attention
 EOF
 expect "--days 15 takes Dan whatever his lead" 0 --date 2026-12-28 --days 15 <<EOF
-Today, Monday 28 Dec 2026: Gus Brown - Anniversary (46)
-Tomorrow, Tuesday 29 Dec 2026: Town fair - Bake sale$mark
-in 2 days, Wednesday 30 Dec 2026: José - Café
-in 5 days, Saturday 2 Jan 2027: Anna Smith - Birthday (27)
-in 5 days, Saturday 2 Jan 2027: Next fair - Fair
-in 13 days, Sunday 10 Jan 2027: Cara - Wedding (37)
-in 15 days, Tuesday 12 Jan 2027: Dan - Birthday
+Today, Monday 28 December 2026: Gus Brown - Anniversary (46)
+Tomorrow, Tuesday 29 December 2026: Town fair - Bake sale$mark
+in 2 days, Wednesday 30 December 2026: José - Café
+in 5 days, Saturday 2 January 2027: Anna Smith - Birthday (27)
+in 5 days, Saturday 2 January 2027: Next fair - Fair
+in 13 days, Sunday 10 January 2027: Cara - Wedding (37)
+in 15 days, Tuesday 12 January 2027: Dan - Birthday
 $impossible
 $attention
 EOF
 
-# The user's locale decides the weekday's name and the short date.
-LC_ALL=en_GB.UTF-8 "$app/almanook_remind" --date 2026-12-28 --days 0 >"$work/out" 2>/dev/null
-[ "$(head -n 1 "$work/out")" = "Today, Monday 28/12/2026: Gus Brown - Anniversary (46)" ] ||
-    fail "a British locale gives: $(head -n 1 "$work/out")"
+# The lines are English whatever the user's locale, their dates too, with the year in four digits.
+for locale in C en_US.UTF-8 de_DE.UTF-8 fr_FR.UTF-8; do
+    LC_ALL=$locale "$app/almanook_remind" --date 2026-12-28 --days 0 >"$work/out" 2>/dev/null
+    [ "$(head -n 1 "$work/out")" = "Today, Monday 28 December 2026: Gus Brown - Anniversary (46)" ] ||
+        fail "the locale $locale gives: $(head -n 1 "$work/out")"
+done
 
 for bad in "--days 400" "--days -1" "--days x" "--date 2026-13-01" "--date 2026-02-30" "--date yesterday" "--bogus" \
     "--days"; do
