@@ -1,11 +1,9 @@
 #include "import/ImportPlan.h"
 
-#include "import/AsciiText.h"
 #include "import/VCardContact.h"
 #include "store/TerminalOutput.h"
 
 #include <bit>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -205,7 +203,7 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.EveryYear = ReminderRecord::True;
         record.TwoWeeks = !m_oneWeek;
         if (knownOrAdded(record, m_count + int(m_records.size()), hashOf(record))) {
-            ++m_alreadyThere;
+            m_known.push_back(record);
             continue;
         }
         m_records.push_back(record);
@@ -237,52 +235,19 @@ QString ImportPlan::line(const ReminderRecord &record)
 
 QString ImportPlan::text() const
 {
-    // The lines are written straight into the text, made once as long as the longest lines could be: a name and an
-    // event, three numbers of at most six characters, the longest month, and what goes between them.
-    constexpr qsizetype MaxLine = ReminderRecord::NameWidth + ReminderRecord::EventWidth + 3 * 6 + 9 + 8;
-    QString out(qsizetype(m_records.size()) * MaxLine, Qt::Uninitialized);
-    char16_t *const start = reinterpret_cast<char16_t *>(out.data());
-    char16_t *p = start;
-    // Bytes of ASCII, the same in the code page and in UTF-16.
-    const auto put = [&p](QByteArrayView bytes) {
-        for (const char c : bytes)
-            *p++ = char16_t(c);
-    };
-    const auto putNumber = [&put](int n) {
-        char digits[8];
-        put(QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
-    };
-    for (const ReminderRecord &record : m_records) {
-        const QByteArrayView name = record.nameBytes(), event = record.eventBytes();
-        if (!isAscii(name) || !isAscii(event) || record.Month < 1 || record.Month > 12) {
-            const QString text = line(record);
-            p = std::copy(text.utf16(), text.utf16() + text.size(), p);
-            *p++ = u'\n';
-            continue;
-        }
-        put(trimmedView(name));
-        put(" - ");
-        put(trimmedView(event));
-        put(" - ");
-        putNumber(record.Day);
-        *p++ = u' ';
-        put(Months[record.Month - 1]);
-        if (record.Year != 0) {
-            *p++ = u' ';
-            putNumber(record.Year);
-        }
-        *p++ = u'\n';
-    }
-    out.truncate(p - start);
-    for (const QString &note : m_notes) {
-        out += note;
-        out += QLatin1Char('\n');
-    }
+    QStringList lines;
+    lines.reserve(qsizetype(m_records.size() + m_known.size()) + m_notes.size() + 2);
+    for (const ReminderRecord &record : m_records)
+        lines.append(line(record));
+    // What is not added, and why, comes after what is.
+    for (const ReminderRecord &record : m_known)
+        lines.append(QStringLiteral("already there: ") + line(record));
+    lines.append(m_notes);
     if (m_unsaidNotes > 0)
-        out += QStringLiteral("%1 more notes are not shown.\n").arg(m_unsaidNotes);
-    out += QStringLiteral("%1 to add, %2 already there, %3 skipped\n")
-               .arg(counted(int(m_records.size()), QStringLiteral("record"), QStringLiteral("records")))
-               .arg(m_alreadyThere)
-               .arg(m_skipped);
-    return out;
+        lines.append(QStringLiteral("%1 more notes are not shown.").arg(m_unsaidNotes));
+    lines.append(QStringLiteral("%1 to add, %2 already there, %3 skipped")
+                     .arg(counted(int(m_records.size()), QStringLiteral("record"), QStringLiteral("records")))
+                     .arg(m_known.size())
+                     .arg(m_skipped));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

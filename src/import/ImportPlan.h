@@ -27,11 +27,12 @@ public:
     const QStringList &notes() const { return m_notes; }
     // The most notes a plan shows; the rest are counted in one more line.
     static constexpr qsizetype MostNotes = 1000;
-    int alreadyThere() const { return m_alreadyThere; }
+    int alreadyThere() const { return int(m_known.size()); }
     int skipped() const { return m_skipped; }
 
-    // The plan as printed: a line for each record to add ("Town fair - Bake sale - 2 September"), the notes, and
-    // "N records to add, M already there, K skipped".
+    // The plan as printed: a line for each record to add ("Town fair - Bake sale - 2 September"), one for each left
+    // out as already there ("already there: Town fair - Bake sale - 2 September"), the notes, and "N records to add,
+    // M already there, K skipped".
     QString text() const;
     // One record's line of the plan.
     static QString line(const ReminderRecord &record);
@@ -61,6 +62,6 @@ private:
     std::vector<ReminderRecord> m_records;
     QStringList m_notes;
     qsizetype m_unsaidNotes = 0;
-    int m_alreadyThere = 0;
+    std::vector<ReminderRecord> m_known; // the cards' records the file or the import has already
     int m_skipped = 0;
 };

@@ -1,5 +1,6 @@
 #include "import/VCardContact.h"
 
+#include "import/NearestLetters.h"
 #include "store/Windows1252.h"
 
 #include <QHash>
@@ -163,6 +164,19 @@ Labels labelsOf(const VCard &card)
     return labels;
 }
 
+// `text` (cleaned) in the letters the data file has, with a note naming `what` when it had to change; empty when
+// none is left.
+QString writable(const QString &text, const QString &what, QStringList &notes)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return Windows1252::canEncode(c); }))
+        return text;
+    const QString nearest = cleaned(NearestLetters::inWindows1252(text));
+    if (!nearest.isEmpty())
+        notes.append(QStringLiteral("%1 \"%2\" is written \"%3\", in the nearest letters the data file has.")
+                         .arg(what, echoed(text), nearest));
+    return nearest;
+}
+
 // The event a date property gives; empty with a note when its label cannot be held.
 std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QStringList &notes)
 {
@@ -177,7 +191,7 @@ std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QS
         label = match.captured(1).trimmed();
     if (label.compare(Anniversary, Qt::CaseInsensitive) == 0)
         return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
-    label = cleaned(label);
+    label = writable(cleaned(label), QStringLiteral("the label"), notes);
     if (label.isEmpty())
         label = QStringLiteral("Other");
     const QString what = QStringLiteral("the date \"%1\"").arg(echoed(label));
@@ -338,10 +352,13 @@ VCardContact VCardContact::read(const VCard &card)
         contact.skipped = int(dates.size());
         return contact;
     }
-    if (!stored(contact.name, NameWidth, QStringLiteral("the name"), contact.notes, contact.storedName)) {
+    const QString written = writable(contact.name, QStringLiteral("the name"), contact.notes);
+    if (written.isEmpty()
+        || !stored(written, NameWidth, QStringLiteral("the name"), contact.notes, contact.storedName)) {
         contact.storedName.clear();
-        contact.notes.append(QStringLiteral("the name holds characters that the data file cannot hold, so the card "
-                                            "was not imported; the editor can take it retyped."));
+        contact.notes.append(QStringLiteral("the name \"%1\" has no letter the data file can hold, so the card was "
+                                            "skipped.")
+                                 .arg(echoed(contact.name)));
         contact.skipped = int(dates.size());
         return contact;
     }

@@ -46,6 +46,7 @@ protected:
 const QString Plan = QStringLiteral("Zoe - Birthday - 24 December 1990\n"
                                     "Abe - Birthday - 2 January\n"
                                     "Abe - Anniversary - 5 June 2001\n"
+                                    "already there: Zoe - Birthday - 24 December 1991\n"
                                     "%1, card 4 (Cy): the birthday \"1990-02-30\" is a date that does not exist, so it "
                                     "was skipped.\n"
                                     "3 records to add, 1 already there, 1 skipped\n");
@@ -67,6 +68,8 @@ TEST_F(ImportRun, AsksOnATerminalAndWritesOnlyOnYes)
     EXPECT_EQ(out,
               QStringLiteral("Zoe - Birthday - 24 December 1990\n"
                              "Abe - Anniversary - 5 June 2001\n"
+                             "already there: Abe - Birthday - 2 January\n"
+                             "already there: Zoe - Birthday - 24 December 1991\n"
                              "%1, card 4 (Cy): the birthday \"1990-02-30\" is a date that does not exist, so it was "
                              "skipped.\n"
                              "2 records to add, 2 already there, 1 skipped\n")

@@ -28,7 +28,7 @@
 namespace {
 
 // Cards as a phone, Thunderbird, Evolution, KDE, Apple and an old version 2.1 export write them, with a card
-// twice, a date that does not exist and a name the data file cannot hold.
+// twice, a date that does not exist and a name in letters the data file lacks, written in the nearest it has.
 const QByteArray Contacts
     = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;=4A=C3=BC=72=67=65=6E;;;\r\n"
@@ -47,7 +47,7 @@ const QByteArray Contacts
       "END:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Doe\r\nBDAY:1980-01-02\r\nEND:VCARD\r\n"
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cy\r\nBDAY:1990-02-30\r\nEND:VCARD\r\n"
-      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc5\x81ukasz\r\nBDAY:1990-05-05\r\nEND:VCARD\r\n";
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc5\x81ukasz Nowak\r\nBDAY:1990-05-05\r\nEND:VCARD\r\n";
 
 // A record line of the data file, built from the format alone: the texts in double quotes, padded with blanks to
 // 30 and 25 bytes (Windows-1252), every year, CR LF.
@@ -93,6 +93,7 @@ const std::vector<Line> Imported {
     {"Ren\xe9"
      "e Dupont",
      3, 15, 1970, "Birthday"},
+    {"Lukasz Nowak", 5, 5, 1990, "Birthday"},
 };
 
 struct Result
@@ -242,8 +243,8 @@ TEST_F(ImportProgramRun, AddsEveryDateSortedKeepsTheFileBeforeAsTheBackUpAndAdds
     const Result first = run({"--yes", cards.toStdString()});
     EXPECT_EQ(first.status, 0) << first.err.constData();
     EXPECT_EQ(first.err, QByteArray());
-    EXPECT_TRUE(first.out.contains("8 records to add, 2 already there, 2 skipped\n")) << first.out.constData();
-    EXPECT_TRUE(first.out.endsWith("Added 8 records to " + QFile::encodeName(data()) + ".\n")) << first.out.constData();
+    EXPECT_TRUE(first.out.contains("9 records to add, 2 already there, 1 skipped\n")) << first.out.constData();
+    EXPECT_TRUE(first.out.endsWith("Added 9 records to " + QFile::encodeName(data()) + ".\n")) << first.out.constData();
 
     std::vector<Line> after = Before;
     std::sort(after.begin(), after.end(), [](const Line &a, const Line &b) { return a.month < b.month; });
@@ -260,7 +261,7 @@ TEST_F(ImportProgramRun, AddsEveryDateSortedKeepsTheFileBeforeAsTheBackUpAndAdds
     const QStringList written = state();
     const Result second = run({"--yes", cards.toStdString()});
     EXPECT_EQ(second.status, 0) << second.err.constData();
-    EXPECT_TRUE(second.out.endsWith("0 records to add, 10 already there, 2 skipped\nNothing to add: "
+    EXPECT_TRUE(second.out.endsWith("0 records to add, 11 already there, 1 skipped\nNothing to add: "
                                     + QFile::encodeName(data()) + " was left as it was.\n"))
         << second.out.constData();
     EXPECT_EQ(state(), written);
@@ -535,7 +536,7 @@ TEST_F(ImportOnATerminal, AnyAnswerButYLeavesEveryFileAsItWas)
     writeGuarded(sortedFile(Before));
     const QStringList before = state();
     start({cards.toStdString()});
-    EXPECT_TRUE(shown.contains("Add 8 records to " + QFile::encodeName(data()) + "? [y/N] ")) << shown.constData();
+    EXPECT_TRUE(shown.contains("Add 9 records to " + QFile::encodeName(data()) + "? [y/N] ")) << shown.constData();
     EXPECT_FALSE(SingleInstance(folder.path()).claim()) << "an editor could start while the import waits";
     EXPECT_EQ(answer("n\r"), 0);
     EXPECT_TRUE(shown.contains("Nothing was added.")) << shown.constData();
@@ -555,7 +556,7 @@ TEST_F(ImportOnATerminal, YAddsTheRecords)
 {
     start({cards.toStdString()});
     EXPECT_EQ(answer("y\r"), 0);
-    EXPECT_TRUE(shown.contains("Added 9 records")) << shown.constData();
+    EXPECT_TRUE(shown.contains("Added 10 records")) << shown.constData();
     std::vector<Line> all = Imported;
     all.insert(all.begin() + 1, Before[1]);
     EXPECT_EQ(readBytes(data()), sortedFile(all));

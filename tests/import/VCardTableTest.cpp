@@ -118,13 +118,20 @@ const Row Forms[] = {
     {"31 characters", "FN:Annabel Marie-Louise Smithson X\r\nBDAY:1990-04-15\r\n",
      "Annabel Marie-Louise Smithson | 4/15/1990 Birthday",
      "the name is longer than 30 characters and was cut to \"Annabel Marie-Louise Smithson\""},
-    {"outside Windows-1252", "FN:\xc5\x81ukasz Nowak\r\nBDAY:1990-04-15\r\n", "-",
-     "the name holds characters that the data file cannot hold, so the card was not imported; the editor can take it "
-     "retyped",
-     1},
+    // Letters the code page lacks, in the nearest letters it has, with a note.
+    {"Polish", "FN:\xc5\x81ukasz Nowak\r\nBDAY:1990-04-15\r\n", "Lukasz Nowak | 4/15/1990 Birthday",
+     "the name \"Łukasz Nowak\" is written \"Lukasz Nowak\", in the nearest letters the data file has."},
+    {"Czech", "FN:Dvo\xc5\x99\xc3\xa1k\r\nBDAY:1990-04-15\r\n", "Dvorák | 4/15/1990 Birthday",
+     "the name \"Dvořák\" is written \"Dvorák\""},
+    {"Greek", "FN:\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1\r\nBDAY:1990-04-15\r\n", "Sophía | 4/15/1990 Birthday",
+     "the name \"Σοφία\" is written \"Sophía\""},
+    {"Chinese", "FN:\xe7\x8e\x8b\xe4\xbc\x9f\r\nBDAY:1990-04-15\r\n", "wang wei | 4/15/1990 Birthday",
+     "the name \"王伟\" is written \"wang wei\""},
+    {"emoji alone", "FN:\xf0\x9f\x98\x80\xf0\x9f\x8e\x82\r\nBDAY:1990-04-15\r\n", "-",
+     "the name \"😀🎂\" has no letter the data file can hold, so the card was skipped.", 1},
     {"outside Windows-1252 only after the 30th character",
-     "FN:Alexandra Konstantinopoulou-Smith \xe6\x9d\x8e\r\nBDAY:1990-04-15\r\n", "-",
-     "the name holds characters that the data file cannot hold, so the card was not imported", 1},
+     "FN:Alexandra Konstantinopoulou-Smith \xe6\x9d\x8e\r\nBDAY:1990-04-15\r\n",
+     "Alexandra Konstantinopoulou-Sm | 4/15/1990 Birthday", "is written \"Alexandra Konstantinopoulou-Smith li\""},
     {"Windows-1252's own letters", "FN:Fran\xc3\xa7ois \xe2\x82\xac\xc5\x93\r\nBDAY:1990-04-15\r\n",
      "François €œ | 4/15/1990 Birthday"},
     {"a letter and its combining mark", "FN:Rene\xcc\x81\r\nBDAY:1990-04-15\r\n", "René | 4/15/1990 Birthday"},
@@ -191,11 +198,13 @@ const Row Exporters[] = {
     {"Apple, label outside Windows-1252",
      "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:\xce\xb3\xce\xac\xce\xbc\xce\xbf\xcf\x82\r\n"
      "BDAY:2000-01-01\r\n",
-     "J | 1/1/2000 Birthday", "has a label with characters that the data file cannot hold", 1},
+     "J | 7/1/2012 gámos | 1/1/2000 Birthday", "the label \"γάμος\" is written \"gámos\""},
     {"Apple, label outside Windows-1252 only after the 25th character",
      "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:Graduation at the University "
      "\xce\xb3\r\nBDAY:2000-01-01\r\n",
-     "J | 1/1/2000 Birthday", "has a label with characters that the data file cannot hold", 1},
+     "J | 7/1/2012 Graduation at the Univers | 1/1/2000 Birthday", "is written \"Graduation at the University g\""},
+    {"Apple, label of emoji alone",
+     "VERSION:3.0\r\nFN:J\r\nitem1.X-ABDATE:2012-07-01\r\nitem1.X-ABLabel:\xf0\x9f\x8e\x82\r\n", "J | 7/1/2012 Other"},
     // An old version 2.1 export: quoted-printable in a Windows code page, the bare parameter words of 2.1, and
     // Windows-1252 bytes with no character set named.
     {"2.1, Windows-1252",
@@ -214,8 +223,8 @@ const Row Exporters[] = {
      "VERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=\r\n QUOTED-PRINTABLE:Zo=C3=AB Lo=\r\nng\r\nBDAY:19700315\r\n",
      "Zoë Long | 3/15/1970 Birthday"},
     {"2.1, a character set the system converts",
-     "VERSION:2.1\r\nFN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:=A3ukasz\r\nBDAY:19700315\r\n", "-",
-     "the name holds characters that the data file cannot hold", 1},
+     "VERSION:2.1\r\nFN;CHARSET=ISO-8859-2;ENCODING=QUOTED-PRINTABLE:=A3ukasz\r\nBDAY:19700315\r\n",
+     "Lukasz | 3/15/1970 Birthday", "the name \"Łukasz\" is written \"Lukasz\""},
 };
 INSTANTIATE_TEST_SUITE_P(Exporters, VCardLines, ::testing::ValuesIn(Exporters));
 
