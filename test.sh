@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/setup.sh
+scripts/setup.sh --tests
 
 # Configured every time, so that a build-san/ from an older set of options takes the current one. Unoptimised:
 # compiling is most of this script's time and -O0 halves it, while the tests spend their time in Qt and the

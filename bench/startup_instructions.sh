@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-command -v valgrind >/dev/null || { echo "startup_instructions.sh: valgrind is missing: run scripts/setup.sh" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "startup_instructions.sh: valgrind is missing: run scripts/setup.sh --tests" >&2; exit 1; }
 me=startup_instructions.sh
 source "$root/bench/startup_setup.sh"
 

@@ -2,6 +2,7 @@
 # Configures and builds in build/: the targets named as arguments, or everything (the programs, the tests and the
 # benchmarks) when none is named. build/ is the Release build the Debian package is made of (scripts/package.sh)
 # and what ./run.sh installs.
+# Usage: scripts/build.sh [--no-tests] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,13 @@ if command -v dpkg-buildflags >/dev/null; then
     options+=(-DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG
         "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
         "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
+fi
+# --no-tests (./run.sh) leaves out the tests and benchmarks, whose libraries only ./test.sh installs.
+if [ "${1:-}" = --no-tests ]; then
+    options+=(-DALMANOOK_TESTS=OFF)
+    shift
+else
+    options+=(-DALMANOOK_TESTS=ON)
 fi
 # Configured every time (quick when nothing changed), so that a build/ made with older options takes these.
 cmake -S . -B build -G Ninja "${options[@]}" >/dev/null

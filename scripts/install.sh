@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built programs into the user's own program folder, with their menu entries and icons, in the XDG
-# folders of the environment. ./run.sh calls it, and so does the desktop entry's test.
+# folders of the environment, and links them into ~/.local/bin, where a user's own programs are found by name.
+# ./run.sh calls it, and so does the desktop entry's test.
 # Usage: scripts/install.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install.sh BUILD_DIR}
@@ -14,6 +15,9 @@ config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 case "$config_home" in /*) ;; *) config_home=$PWD/$config_home ;; esac
 autostart=$config_home/autostart
 icons=$data_home/icons/hicolor
+# The user's own programs, which Debian's ~/.profile puts on PATH once the folder exists.
+bin=$HOME/.local/bin
+case "$bin" in /*) ;; *) bin=$PWD/$bin ;; esac
 
 # The program files; the records beside them are the user's and stay untouched.
 programs=(almanook_editor almanook_remind almanook_import)
@@ -167,9 +171,30 @@ write_autostart() {
         echo "Exec=$(exec_argument "$dest/almanook_remind") --stay$added"
         echo "TryExec=$(entry_string "$dest/almanook_remind")"
         echo "Terminal=false"
-        echo "NoDisplay=true"
         for line in "${off[@]}"; do echo "$line"; done
     } | replace_file "$file" 644
+}
+
+# Each program by its name: a link in ~/.local/bin to the installed program. A file there that is not such a link is
+# the user's own, and stays.
+link_programs() {
+    local program link
+    mkdir -p "$bin"
+    for program in "${programs[@]}"; do
+        link=$bin/$program
+        if [ -e "$link" ] && [ ! -L "$link" ]; then
+            echo "install.sh: $link is a file of your own, and is left as it is; $program is in $dest" >&2
+            continue
+        fi
+        ln -sfn -- "$dest/$program" "$link"
+    done
+    case ":$PATH:" in
+    *":$bin:"*) ;;
+    *)
+        echo "$bin is not on your PATH yet: it is at your next login (Debian's ~/.profile adds it once it exists)."
+        echo "For this shell: export PATH=\"$bin:\$PATH\""
+        ;;
+    esac
 }
 
 install_icons() { # icon-name
@@ -191,3 +216,4 @@ write_entry almanook-editor.desktop almanook_editor "Almanook Editor" \
     "Add, edit, delete and list birthdays and special events" "Office;Calendar;"
 install_icons almanook-editor
 write_autostart
+link_programs

@@ -11,7 +11,7 @@ if [ $# -ne 3 ]; then
 fi
 editor=$1 help=$2 out=$3
 for tool in Xvfb xdotool xdpyinfo import; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh --tests" >&2; exit 1; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)

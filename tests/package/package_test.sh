@@ -61,6 +61,8 @@ dpkg-deb --control "$deb" "$work/control"
 [ "$(dpkg-deb --field "$deb" Maintainer)" = "Almanook developers <almanook@example.org>" ] ||
     fail "the maintainer is not the project's"
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the dependencies were not worked out"
+# The one version is the one the windows show.
+[ "$version" = 3.2 ] || fail "the project's version is $version, not the 3.2 of the splash and About windows"
 echo "contents, conffile and control fields: as listed"
 
 # Errors and warnings fail; the informational tags are looked at by hand.
@@ -77,12 +79,21 @@ desktop-file-validate "$root/usr/share/applications/almanook-editor.desktop" ||
 desktop-file-validate "$root/etc/xdg/autostart/almanook-remind.desktop" || fail "the autostart entry does not validate"
 grep -qx 'TryExec=almanook_remind' "$root/etc/xdg/autostart/almanook-remind.desktop" ||
     fail "the autostart entry does not do nothing once the reminder is gone"
+# Listed by the desktop's startup settings, which leave out an entry marked NoDisplay.
+! grep -q '^NoDisplay' "$root/etc/xdg/autostart/almanook-remind.desktop" || fail "the autostart entry is hidden"
 for page in almanook_editor almanook_remind almanook_import; do
     man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "$page.1: man warns"
     man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" || fail "$page.1 shows no page"
 done
 man -l "$root/usr/share/man/man1/almanook_remind.1.gz" 2>/dev/null | grep -q "^EXIT STATUS" ||
     fail "almanook_remind.1 has no exit statuses"
+for program in almanook_remind almanook_import; do
+    [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version: $("$root/usr/bin/$program" --version)"
+    [ "$(zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1)" = ".TH ${program^^} 1 \"2026-12-14\" \"Almanook $version\" \"User Commands\"" ] ||
+        fail "$program.1 does not name the version: $(zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1)"
+done
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.almanook.metainfo.xml" ||
+    fail "the AppStream release is not $version"
 # Each pair of options the reminder refuses together is named where its page tells exit status 2.
 status2=$(MANWIDTH=1000 man -l "$root/usr/share/man/man1/almanook_remind.1.gz" 2>/dev/null |
     sed -n '/^EXIT STATUS/,/^[A-Z]/p' | sed -n '/^ *2 /,/^ *3 /p')
@@ -190,3 +201,34 @@ run_as_user "$root/usr/bin/almanook_import" --yes "$work/contacts.vcf" || fail "
 run_as_user "$root/usr/bin/almanook_remind" --date 2027-03-10 --no-notify | grep -q 'Bob Green.*Birthday' ||
     fail "the reminder does not list the imported record"
 echo "import: adds to the user's own data file"
+
+# Every command of the help, the README and the manual pages, by its bare name, as the ordinary user with the
+# package's programs on the path, finds its program.
+examples=$work/examples
+mkdir "$examples"
+cp "$work/contacts.vcf" "$examples/"
+chmod -R a+rwX "$examples"
+(cd "$examples" && run_as_user env PATH="$root/usr/bin:/usr/bin:/bin" DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus \
+    bash "$source_dir/tests/support/doc_examples.sh" "$root/usr/share/almanook/almanook_help.html" \
+    "$source_dir/README.md" "$root"/usr/share/man/man1/*.1.gz) || fail "a command of the documentation is not found"
+
+# The help's recipes for the login reminder of a package install, followed in the user's home: the package's entry
+# copied into ~/.config/autostart (from the unpacked root here, /etc/xdg/autostart in a real install), then turned
+# off, and given a calendar to keep. Each copy stays valid and does what the recipe says.
+autostart=$home/.config/autostart
+run_as_user mkdir -p "$autostart"
+run_as_user cp "$root/etc/xdg/autostart/almanook-remind.desktop" "$autostart/"
+entry=$autostart/almanook-remind.desktop
+run_as_user sh -c "echo Hidden=true >>'$entry'"
+desktop-file-validate "$entry" || fail "the entry turned off does not validate"
+[ "$(sed -n 's/^Hidden=//p' "$entry")" = true ] || fail "the entry is not turned off"
+run_as_user sed -i '/^Hidden=true$/d; s|^Exec=.*|& --ics '"$home"'/almanook.ics|' "$entry"
+desktop-file-validate "$entry" || fail "the entry with a calendar does not validate"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "$exec_line" = "almanook_remind --stay --ics $home/almanook.ics" ] || fail "the entry's command is $exec_line"
+read -ra command <<<"$exec_line"
+rm -f "$home/almanook.ics"
+(cd "$home" && run_as_user env PATH="$root/usr/bin:/usr/bin:/bin" DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus \
+    timeout 3 "${command[@]}" >/dev/null 2>&1) || true
+grep -q 'SUMMARY:Bob Green - Birthday' "$home/almanook.ics" || fail "the entry's command kept no calendar"
+echo "documentation: every command found by its name; the login reminder's recipes give the entry they say"

@@ -31,7 +31,7 @@ for size in 16 32 48 64 128 256; do
     : >"$build/icons/hicolor/${size}x$size/apps/almanook-editor.png"
 done
 
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 entry=$XDG_CONFIG_HOME/autostart/almanook-remind.desktop
@@ -43,7 +43,8 @@ for data in "$work/data" "$work/odd's \$ \"name\\ 100"; do
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
     [ -z "$report" ] || fail "desktop-file-validate: $report"
     [ "$(key_of Type)" = Application ] || fail "Type is not Application"
-    [ "$(key_of NoDisplay)" = true ] || fail "the entry shows in the menu"
+    # Listed by the desktop's startup settings, which hide an entry marked NoDisplay; it is in no menu folder.
+    [ -z "$(key_of NoDisplay)" ] || fail "the entry is hidden from the startup settings"
     [ -z "$(key_of Hidden)" ] || fail "a fresh entry is turned off"
     [ -x "$data/almanook/almanook_remind" ] || fail "the reminder is not installed in $data/almanook"
     # An argument added after the program, however its path is quoted, stays through the next install.

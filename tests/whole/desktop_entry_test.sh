@@ -19,7 +19,8 @@ fail() {
     exit 1
 }
 
-source "$(dirname "$0")/../../scripts/virtual_display.sh"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$source_dir/scripts/virtual_display.sh"
 start_virtual_display || fail "no virtual display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
@@ -89,9 +90,19 @@ key_of() { # file key: the key's value in the entry's main group
 
 check_install() { # data-home
     local data=$1 entry dest pid icon size
-    export XDG_DATA_HOME=$data XDG_CONFIG_HOME=$work/config
+    export XDG_DATA_HOME=$data XDG_CONFIG_HOME=$work/config HOME=$work/home
     bash "$install" "$build"
     dest=$data/almanook
+    # Each program by its name from ~/.local/bin, as the help, the README and the manual pages show them.
+    for program in almanook_editor almanook_remind almanook_import; do
+        [ "$(readlink "$HOME/.local/bin/$program")" = "$dest/$program" ] || fail "~/.local/bin/$program is no link to $dest"
+    done
+    mkdir -p "$work/examples"
+    printf 'BEGIN:VCARD\r\nFN:Cy Dune\r\nBDAY:1970-05-01\r\nEND:VCARD\r\n' >"$work/examples/contacts.vcf"
+    (cd "$work/examples" && PATH="$HOME/.local/bin:$PATH" DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus \
+        bash "$source_dir/tests/support/doc_examples.sh" "$dest/almanook_help.html" "$source_dir/README.md" \
+        "$source_dir"/packaging/man/*.1) || fail "a command of the documentation is not found"
+    rm -rf "$work/examples" 
     entry=$data/applications/almanook-editor.desktop
     [ -f "$entry" ] || fail "no entry in $data/applications"
 
