@@ -4,9 +4,9 @@
 # time and permission bits, and no file added); a bad option or value refused with status 2 and a message on
 # standard error; a data file that cannot be opened refused with status 1 and the reason. No display and no
 # session bus: nothing reaches the user's own desktop.
-# Usage: remind_program_test.sh ALMANOOK_REMIND
+# Usage: remind_program_test.sh ALMANOOK_REMIND HELP_HTML
 set -euo pipefail
-remind=$1
+remind=$1 help=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND exited with $?" >&2' ERR
@@ -102,6 +102,15 @@ for locale in C en_US.UTF-8 de_DE.UTF-8 fr_FR.UTF-8; do
     [ "$(head -n 1 "$work/out")" = "Today, Monday 28 December 2026: Gus Brown - Anniversary (46)" ] ||
         fail "the locale $locale gives: $(head -n 1 "$work/out")"
 done
+
+# The help's example of a reminder's line is the program's own: Anna Smith's 27th birthday, three days ahead.
+example=$(sed -n 's|^<pre>\(in 3 days, .*\)</pre>$|\1|p' "$help")
+[ -n "$example" ] || fail "the help shows no example line"
+mkdir "$work/example"
+cp "$remind" "$work/example/almanook_remind"
+record 'Anna Smith' 12 16 1999 'Birthday' -1 '#FALSE#' >"$work/example/reminder_data.rem"
+[ "$(LC_ALL=C.UTF-8 "$work/example/almanook_remind" --date 2026-12-13 --no-notify)" = "$example" ] ||
+    fail "the help's example is not what the reminder prints: $example"
 
 for bad in "--days 400" "--days -1" "--days x" "--date 2026-13-01" "--date 2026-02-30" "--date yesterday" "--bogus" \
     "--days"; do
