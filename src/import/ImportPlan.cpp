@@ -3,9 +3,6 @@
 #include "import/VCardContact.h"
 #include "store/TerminalOutput.h"
 
-#include <bit>
-#include <cstring>
-
 namespace {
 
 QString counted(int n, const QString &one, const QString &many)
@@ -13,140 +10,26 @@ QString counted(int n, const QString &one, const QString &many)
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
-// What makes two records the same for the duplicate check: the whole month and day, as a foreign file may hold
-// any number there (month 258 is no February).
-struct Key
-{
-    QByteArrayView name;
-    qint16 month;
-    qint16 day;
-    QByteArrayView event;
-
-    bool operator==(const Key &other) const
-    {
-        return month == other.month && day == other.day && name == other.name && event == other.event;
-    }
-};
-
-// QByteArrayView::trimmed, inline: it runs for every record of the file, whose fields are padded with blanks,
-// which are passed over eight at a time; the last word's blanks are counted in one step.
-[[gnu::always_inline]] inline QByteArrayView trimmedView(QByteArrayView bytes)
-{
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    qsizetype from = 0, to = bytes.size();
-    constexpr quint64 blanks = 0x2020202020202020ull;
-    while (to >= 8) {
-        quint64 word;
-        std::memcpy(&word, bytes.data() + to - 8, 8);
-        if (word != blanks) {
-            // The bytes that differ from a blank, the last of them highest (the host's order is little-endian).
-            if constexpr (std::endian::native == std::endian::little)
-                to -= std::countl_zero(word ^ blanks) / 8;
-            break;
-        }
-        to -= 8;
-    }
-    while (from < to && space(bytes[from]))
-        ++from;
-    while (to > from && space(bytes[to - 1]))
-        --to;
-    return bytes.sliced(from, to - from);
-}
-
-Key keyOf(const ReminderRecord &record)
-{
-    return {trimmedView(record.nameBytes()), record.Month, record.Day, trimmedView(record.eventBytes())};
-}
-
-// Eight bytes a step: the texts are short, and a hash that needs no set-up is cheapest for them.
-quint64 mixed(quint64 h, QByteArrayView bytes)
-{
-    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
-    const char *p = bytes.data();
-    qsizetype left = bytes.size();
-    h = (h ^ quint64(left)) * multiplier;
-    for (; left >= 8; left -= 8, p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * multiplier;
-        h ^= h >> 29;
-    }
-    // The last bytes a byte at a time: a copy of a length known only here would be a call.
-    quint64 word = 0;
-    for (int i = 0; i < left; ++i)
-        word |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
-    h = (h ^ word) * multiplier;
-    return h ^ (h >> 32);
-}
-
-// Of every part of the key: a card may give any number of dates of one name and day (Apple's labelled dates), and
-// records the hash cannot tell apart would be compared with each other, in time in the square of their number.
-quint32 hashOf(const ReminderRecord &record)
-{
-    const quint64 h
-        = mixed(mixed(quint64(quint16(record.Month)) << 16 | quint16(record.Day), trimmedView(record.nameBytes())),
-                trimmedView(record.eventBytes()));
-    return quint32(h ^ (h >> 32));
-}
-
 } // namespace
 
+// What makes two records the same: the name and event without the blanks that pad them in the file, and the whole
+// month and day, as a foreign file may hold any number there (month 258 is no February).
+ImportPlan::Key ImportPlan::keyOf(const ReminderRecord &record)
+{
+    return {record.nameBytes().trimmed().toByteArray(), record.Month, record.Day,
+            record.eventBytes().trimmed().toByteArray()};
+}
+
+size_t qHash(const ImportPlan::Key &key, size_t seed)
+{
+    return qHashMulti(seed, key.name, key.month, key.day, key.event);
+}
+
 ImportPlan::ImportPlan(const RecordArray &existing, int count, bool oneWeek)
-    : m_existing(existing)
-    , m_count(count)
-    , m_oneWeek(oneWeek)
+    : m_oneWeek(oneWeek)
 {
-    std::size_t size = 64;
-    while (size < 2 * std::size_t(std::max(count, 0)) + 64)
-        size *= 2;
-    m_slots.resize(size);
-    // The file's records are hashed in order first, and each one's place in the table fetched a few records ahead:
-    // the places are scattered over a table larger than the caches, and waiting for each in turn was most of the
-    // time of the check.
-    std::vector<quint32> hashes(std::size_t(std::max(count, 0)));
-    for (int k = 0; k < count; ++k)
-        hashes[std::size_t(k)] = hashOf(recordAt(k));
-    constexpr int Ahead = 16;
-    for (int k = 0; k < count; ++k) {
-        if (k + Ahead < count)
-            __builtin_prefetch(&m_slots[hashes[std::size_t(k + Ahead)] & (m_slots.size() - 1)]);
-        knownOrAdded(recordAt(k), k, hashes[std::size_t(k)]);
-    }
-}
-
-const ReminderRecord &ImportPlan::recordAt(int index) const
-{
-    return index < m_count ? m_existing.begin()[index] : m_records[std::size_t(index - m_count)];
-}
-
-void ImportPlan::grow()
-{
-    std::vector<Slot> old(m_slots.size() * 2);
-    old.swap(m_slots);
-    const std::size_t mask = m_slots.size() - 1;
-    for (const Slot &slot : old) {
-        if (slot.index < 0)
-            continue;
-        std::size_t at = slot.hash & mask;
-        while (m_slots[at].index >= 0)
-            at = (at + 1) & mask;
-        m_slots[at] = slot;
-    }
-}
-
-bool ImportPlan::knownOrAdded(const ReminderRecord &record, int index, quint32 hash)
-{
-    if (2 * std::size_t(m_used + 1) > m_slots.size())
-        grow();
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = hash & mask;
-    for (; m_slots[at].index >= 0; at = (at + 1) & mask) {
-        if (m_slots[at].hash == hash && keyOf(recordAt(m_slots[at].index)) == keyOf(record))
-            return true;
-    }
-    m_slots[at] = {hash, index};
-    ++m_used;
-    return false;
+    for (int k = 1; k <= count; ++k)
+        m_keys.insert(keyOf(existing(k)));
 }
 
 void ImportPlan::addInput(const QString &source, QByteArrayView bytes)
@@ -202,10 +85,13 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.setEventBytes(date.event);
         record.EveryYear = ReminderRecord::True;
         record.TwoWeeks = !m_oneWeek;
-        if (knownOrAdded(record, m_count + int(m_records.size()), hashOf(record))) {
+        // A record the file or an earlier card gives already is listed, not added.
+        Key key = keyOf(record);
+        if (m_keys.contains(key)) {
             m_known.push_back(record);
             continue;
         }
+        m_keys.insert(std::move(key));
         m_records.push_back(record);
     }
 }

@@ -5,6 +5,7 @@
 #include "store/ReminderRecord.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -37,27 +38,21 @@ public:
     // One record's line of the plan.
     static QString line(const ReminderRecord &record);
 
+    // What makes two records the same for the plan.
+    struct Key
+    {
+        QByteArray name;
+        qint16 month;
+        qint16 day;
+        QByteArray event;
+        bool operator==(const Key &) const = default;
+    };
+
 private:
     void addNote(const QString &note);
-    // A record of the file (index below the count) or of this import (the count and on), by its place in the table.
-    const ReminderRecord &recordAt(int index) const;
-    // Whether a record of `record`'s trimmed name, month, day and trimmed event is known already; if not, the
-    // record at `index`, which is `record`, is made known. `hash` is the record's hash.
-    bool knownOrAdded(const ReminderRecord &record, int index, quint32 hash);
-    void grow();
+    static Key keyOf(const ReminderRecord &record);
 
-    // The duplicate check, open addressing over places in the records: a key of its own for each record would
-    // cost an allocation each, which with a large file is most of the plan's time.
-    struct Slot
-    {
-        quint32 hash = 0;
-        int index = -1; // -1: empty
-    };
-    const RecordArray &m_existing;
-    int m_count;
-    std::vector<Slot> m_slots;
-    int m_used = 0;
-
+    QSet<Key> m_keys; // of the file's records and of those to add
     bool m_oneWeek;
     std::vector<ReminderRecord> m_records;
     QStringList m_notes;
@@ -65,3 +60,5 @@ private:
     std::vector<ReminderRecord> m_known; // the cards' records the file or the import has already
     int m_skipped = 0;
 };
+
+size_t qHash(const ImportPlan::Key &key, size_t seed = 0);

@@ -104,6 +104,13 @@ QString records(qsizetype n)
 
 int ImportProgram::run(const QStringList &arguments, const QString &folder, Console &console)
 {
+    return run(
+        arguments, [&folder](bool) { return folder; }, console);
+}
+
+int ImportProgram::run(const QStringList &arguments, const std::function<QString(bool writes)> &recordsFolder,
+                       Console &console)
+{
     const ParsedArguments parsed = parse(arguments, console.out);
     if (!parsed.options) {
         if (parsed.error.isEmpty()) {
@@ -132,6 +139,9 @@ int ImportProgram::run(const QStringList &arguments, const QString &folder, Cons
         }
         sources.push_back({shown, *read.bytes});
     }
+
+    // A dry run writes nothing, not even the records folder.
+    const QString folder = recordsFolder(!options.dryRun);
 
     // Never two writers at once: the editor's lock is held from before the file is read until it is written. A dry
     // run writes nothing, so it may look while the editor runs.

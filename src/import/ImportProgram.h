@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 // almanook_import: birthdays and anniversaries of vCard files added to the data file of a folder, after a plan is
 // shown and, on a terminal, the user agreed.
 namespace ImportProgram {
@@ -30,5 +32,8 @@ const QString AnotherImport
 
 // The whole program for `arguments` (the program's name first) over the data file of `folder`.
 int run(const QStringList &arguments, const QString &folder, Console &console);
+// The same over the data file of the folder `recordsFolder` gives once the options are read: told whether the run
+// writes, so that it makes the folder only then.
+int run(const QStringList &arguments, const std::function<QString(bool writes)> &recordsFolder, Console &console);
 
 } // namespace ImportProgram

@@ -3,9 +3,9 @@
 #include "import/NearestLetters.h"
 #include "store/Windows1252.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -29,74 +29,25 @@ const QString AnniversaryProperties[] {
 // Apple's dates, each named by the X-ABLabel of its group.
 const QString AppleDate = QStringLiteral("X-ABDATE");
 
-// Asked of every property of every card: texts compared with texts are told apart by their lengths without a call.
 bool isDateProperty(const VCardProperty &property)
 {
-    if (property.name == Birthday || property.name == AppleDate)
-        return true;
-    return std::any_of(std::begin(AnniversaryProperties), std::end(AnniversaryProperties),
-                       [&](const QString &name) { return property.name == name; });
-}
-
-// Whether `text` holds a backslash, inline: asked of most values, which are short.
-bool hasBackslash(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('\\'); });
+    return property.name == Birthday || property.name == AppleDate
+        || std::find(std::begin(AnniversaryProperties), std::end(AnniversaryProperties), property.name)
+        != std::end(AnniversaryProperties);
 }
 
 // What the data file cannot hold in a text becomes what it can: a double quote an apostrophe, a control character
 // a blank. Combining marks are joined to their letters first, as Windows-1252 has only the joined ones.
 QString cleaned(const QString &text)
 {
-    // Most names are printable ASCII without a double quote and without a blank at either end: handed on as they are,
-    // after one look.
-    const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"');
-    });
-    if (printable && !text.isEmpty() && text.front() != QLatin1Char(' ') && text.back() != QLatin1Char(' '))
-        return text;
-    // Only a text with a combining mark or beyond needs the normal form: most names are Latin letters alone.
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    QString out = plain ? text : text.normalized(QString::NormalizationForm_C);
-    const auto control = [](QChar c) {
-        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)
-            || (c.unicode() >= 0x100 && c.category() == QChar::Other_Control);
-    };
-    // Changed only where it must be: a text shared with the card is not copied.
-    if (std::any_of(out.cbegin(), out.cend(), [&](QChar c) { return c == QLatin1Char('"') || control(c); })) {
-        for (QChar &c : out) {
-            if (c == QLatin1Char('"'))
-                c = QLatin1Char('\'');
-            else if (control(c))
-                c = QLatin1Char(' ');
-        }
+    QString out = text.normalized(QString::NormalizationForm_C);
+    for (QChar &c : out) {
+        if (c == QLatin1Char('"'))
+            c = QLatin1Char('\'');
+        else if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
     }
-    // Most texts have nothing to trim: they are handed on as they are.
-    if (!out.isEmpty() && !out.at(0).isSpace() && !out.at(out.size() - 1).isSpace())
-        return out;
     return out.trimmed();
-}
-
-// `text` in Windows-1252 into `bytes`; false when the code page cannot hold it. The code page has the bytes of Latin-1
-// for ASCII and from 0xA0 on: most names need no look-up, and are checked and copied in one pass.
-template<typename Bytes>
-bool encodeInto(const QString &text, Bytes &bytes)
-{
-    bytes.resize(text.size());
-    char *out = bytes.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff))) {
-            const std::optional<QByteArray> looked = Windows1252::encode(text);
-            if (!looked)
-                return false;
-            bytes.resize(looked->size());
-            std::copy(looked->cbegin(), looked->cend(), bytes.data());
-            return true;
-        }
-        *out++ = char(u);
-    }
-    return true;
 }
 
 // The name cleaned: FN, else N's given names then family name, else ORG's first part.
@@ -120,18 +71,19 @@ QString nameOf(const VCard &card)
 
 // `whole` (a cleaned text) cut to `width` with a note, and encoded into `bytes`; false when the code page cannot hold
 // it. The whole text is looked at before the cut, so that a letter the code page lacks is never dropped unsaid by it.
-template<typename Bytes>
-bool stored(const QString &whole, int width, const QString &what, QStringList &notes, Bytes &bytes)
+bool stored(const QString &whole, int width, const QString &what, QStringList &notes, QByteArray &bytes)
 {
-    if (!encodeInto(whole, bytes))
+    if (!Windows1252::encode(whole))
         return false;
-    if (whole.size() <= width)
-        return true;
-    // The data file pads the field with blanks again.
-    const QString clean = whole.first(width).trimmed();
-    notes.append(QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".")
-                     .arg(what, QString::number(width), clean));
-    return encodeInto(clean, bytes);
+    QString kept = whole;
+    if (whole.size() > width) {
+        // The data file pads the field with blanks again.
+        kept = whole.first(width).trimmed();
+        notes.append(QStringLiteral("%1 is longer than %2 characters and was cut to \"%3\".")
+                         .arg(what, QString::number(width), kept));
+    }
+    bytes = Windows1252::encode(kept).value_or(QByteArray());
+    return true;
 }
 
 struct Event
@@ -204,16 +156,6 @@ std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QS
     return Event {bytes, what};
 }
 
-// Whether the day exists in the proleptic Gregorian calendar, as QDate has it, for a year of 1 to 9999.
-bool exists(int year, int month, int day)
-{
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= (month == 2 && leap ? 29 : Days[month - 1]);
-}
-
 struct Parsed
 {
     int year = -1; // -1 when the value gives none
@@ -224,9 +166,8 @@ struct Parsed
 // 19900415, 1990-04-15, --0415 or --04-15, each may be followed by a time, which is of no use here.
 std::optional<Parsed> parseDate(QStringView value)
 {
-    // Looked for inline, as the value is short.
-    const auto time = std::find(value.begin(), value.end(), QLatin1Char('T'));
-    const QStringView date = value.first(time - value.begin());
+    const qsizetype time = value.indexOf(QLatin1Char('T'));
+    const QStringView date = time < 0 ? value : value.first(time);
     const auto digits = [&](qsizetype at, qsizetype count) -> int {
         int number = 0;
         for (qsizetype i = at; i < at + count; ++i) {
@@ -268,14 +209,8 @@ std::optional<Parsed> parseDate(QStringView value)
 // The date of `property`, the year 0 when it gives none; empty with a note when it gives no date that can be a record.
 std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QString &what, QStringList &notes)
 {
-    // Looked at in place unless it holds an escape: a copy of a text shared with the card counts references.
-    const bool escaped = hasBackslash(property.value);
-    const QString unescaped = escaped ? property.text() : QString();
-    const QStringView value = QStringView(escaped ? unescaped : property.value).trimmed();
-    // Most dates have no parameter: nothing to look up then.
-    const bool plain = property.parameters.isEmpty();
-    if (!plain
-        && property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
+    const QString value = property.text().trimmed();
+    if (property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
         notes.append(QStringLiteral("%1 \"%2\" is text, not a date, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
@@ -296,14 +231,14 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
         return std::nullopt;
     }
     // Without a year, 29 February exists: the leap year 2000 stands in.
-    if (!exists(hasYear ? date.year : 2000, date.month, date.day)) {
+    if (!QDate(hasYear ? date.year : 2000, date.month, date.day).isValid()) {
         notes.append(
             QStringLiteral("%1 \"%2\" is a date that does not exist, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
     // Apple writes a birthday without a year in the year it names here.
     bool omits = false;
-    const QString omitted = plain ? QString() : property.parameter(QStringLiteral("X-APPLE-OMIT-YEAR"), &omits);
+    const QString omitted = property.parameter(QStringLiteral("X-APPLE-OMIT-YEAR"), &omits);
     if (hasYear && omits && omitted.trimmed().toInt() == date.year)
         date.year = 0;
     if (date.month == 2 && date.day == 29) {
@@ -319,7 +254,7 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
 QString VCardContact::shownName() const
 {
     if (!storedName.isEmpty())
-        return Windows1252::decode(QByteArrayView(storedName.data(), storedName.size())).trimmed();
+        return Windows1252::decode(storedName).trimmed();
     return name.first(std::min<qsizetype>(name.size(), NameWidth)).trimmed();
 }
 
@@ -337,8 +272,7 @@ const QList<QByteArray> &VCardContact::propertyNames()
 VCardContact VCardContact::read(const VCard &card)
 {
     VCardContact contact;
-    // On the stack: most cards have a date or two.
-    QVarLengthArray<const VCardProperty *, 4> dates;
+    QList<const VCardProperty *> dates;
     for (const VCardProperty &property : card.properties) {
         if (isDateProperty(property))
             dates.append(&property);

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
 // What a card gives the records: its name and its birthdays and anniversaries, as the data file can hold them, and
 // notes on whatever could not be taken as it was.
@@ -27,9 +26,8 @@ struct VCardContact
 
     bool hasDates = false; // the card holds a birthday or anniversary, readable or not
     QString name; // the name as the card gives it, for the notes; empty when it gives none
-    // Held in place, as are the first dates: a card is read without an allocation of its own for either.
-    QVarLengthArray<char, NameWidth> storedName; // Windows-1252, at most NameWidth bytes; empty when not imported
-    QVarLengthArray<Date, 2> dates;
+    QByteArray storedName; // Windows-1252, at most NameWidth bytes; empty when not imported
+    QList<Date> dates;
     QStringList notes; // each a sentence about this card, without its name or place
     int skipped = 0; // dates found that give no record (not the ones already in the file)
 

@@ -27,14 +27,15 @@ int run(int argc, char *argv[])
     out.setEncoding(QStringConverter::System);
     err.setEncoding(QStringConverter::System);
     ImportProgram::Console console {in, out, err, ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)};
-    // The records folder the editor of this program folder uses, made as the editor makes it; a dry run writes
-    // nothing, not even that folder.
-    const QStringList arguments = QCoreApplication::arguments();
-    const bool dryRun
-        = arguments.contains(QStringLiteral("--dry-run")) || arguments.contains(QStringLiteral("-dry-run"));
-    const QString folder = RecordsFolder::forProgram(
-        QCoreApplication::applicationDirPath(), dryRun ? RecordsFolder::Making::Look : RecordsFolder::Making::Make);
-    return ImportProgram::run(arguments, folder, console);
+    // The records folder the editor of this program folder uses, made as the editor makes it when the run writes.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return ImportProgram::run(
+        QCoreApplication::arguments(),
+        [&programDir](bool writes) {
+            return RecordsFolder::forProgram(programDir,
+                                             writes ? RecordsFolder::Making::Make : RecordsFolder::Making::Look);
+        },
+        console);
 }
 
 } // namespace

@@ -463,48 +463,11 @@ DataFileProtocols::runImportTransaction(const std::function<std::vector<Reminder
         guard.unguard();
 
         const int total = count + int(added.size());
-        // A file the editor wrote is in order: the new records, put in order among themselves, are merged into it.
-        // Both steps are stable and the file's records come first on a day, as the store's sort of the whole table
-        // leaves them, at the cost of one pass.
-        const auto existing = m_store.RecordTable.begin();
-        std::vector<int> fileKeys(static_cast<std::size_t>(count));
-        std::transform(existing, existing + count, fileKeys.begin(),
-                       [](const ReminderRecord &r) { return r.dateKey(); });
-        if (std::is_sorted(fileKeys.begin(), fileKeys.end())) {
-            // The new records by a counting sort on their key, stable as the store's.
-            std::vector<int> addedKeys(added.size());
-            std::transform(added.begin(), added.end(), addedKeys.begin(),
-                           [](const ReminderRecord &r) { return r.dateKey(); });
-            const auto [lowest, highest] = std::minmax_element(addedKeys.begin(), addedKeys.end());
-            std::vector<std::size_t> starts(std::size_t(*highest - *lowest + 2), 0);
-            for (const int key : addedKeys)
-                ++starts[std::size_t(key - *lowest + 1)];
-            for (std::size_t k = 1; k < starts.size(); ++k)
-                starts[k] += starts[k - 1];
-            std::vector<std::size_t> order(added.size());
-            for (std::size_t i = 0; i < added.size(); ++i)
-                order[starts[std::size_t(addedKeys[i] - *lowest)]++] = i;
-
-            // Made whole and filled in place: a call to append each record cost as much as the merge.
-            std::vector<ReminderRecord> merged(static_cast<std::size_t>(total));
-            auto out = merged.begin();
-            std::size_t a = 0, b = 0;
-            while (a < fileKeys.size() && b < order.size()) {
-                // On the same day the file's record comes first.
-                if (addedKeys[order[b]] < fileKeys[a])
-                    *out++ = added[order[b++]];
-                else
-                    *out++ = existing[std::ptrdiff_t(a++)];
-            }
-            out = std::copy(existing + std::ptrdiff_t(a), existing + count, out);
-            for (; b < order.size(); ++b)
-                *out++ = added[order[b]];
-            m_store.RecordTable.swap(merged);
-        } else {
-            for (const ReminderRecord &record : added)
-                m_store.RecordTable.append(record);
-            m_store.SortRecordsByDate(qint16(total));
-        }
+        // After the file's records, in the order of the plan, then all put in order by the one sort: on a day, the
+        // file's records first.
+        for (const ReminderRecord &record : added)
+            m_store.RecordTable.append(record);
+        m_store.SortRecordsByDate(qint16(total));
         // No back up given: the rotation makes the file as it was the back up.
         m_store.SaveRecords(qint16(total));
         m_store.BackupPending = 0;
