@@ -3,8 +3,8 @@
 // with a flushed copy written out, measured in the same run.
 #include "BenchFiles.h"
 #include "BenchRecords.h"
+#include "import/CardRules.h"
 #include "import/ImportProgram.h"
-#include "import/VCardContact.h"
 #include "import/VCardReader.h"
 #include "store/RecordStore.h"
 
@@ -141,7 +141,7 @@ void BM_ReadLabelledDates(benchmark::State &state)
     file += "END:VCARD\r\n";
     const QList<VCard> cards = VCardReader::read(file);
     for (auto _ : state)
-        benchmark::DoNotOptimize(VCardContact::read(cards.front()));
+        benchmark::DoNotOptimize(CardRules::contactOf(cards.front()));
     state.SetItemsProcessed(state.iterations() * dates);
 }
 

@@ -2,8 +2,8 @@
 // reminder reads the whole file at every start and every new day, so its own work should stay near the load's.
 #include "BenchFiles.h"
 #include "BenchRecords.h"
-#include "remind/CalendarExport.h"
-#include "remind/Reminders.h"
+#include "duerule/CalendarExport.h"
+#include "duerule/DueRule.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -36,8 +36,8 @@ void BM_Remind(benchmark::State &state)
     const RecordArray records = spreadRecords(int(state.range(0)));
     qsizetype lines = 0;
     for (auto _ : state) {
-        const Reminders::Selection selection = Reminders::selectDue(records, Today);
-        const QStringList texts = Reminders::dueLines(records, selection);
+        const DueRule::Selection selection = DueRule::selectDue(records, Today);
+        const QStringList texts = DueRule::dueLines(records, selection);
         lines = texts.size();
         benchmark::DoNotOptimize(texts);
     }
@@ -52,7 +52,7 @@ void BM_RemindFromFile(benchmark::State &state)
     const QTemporaryDir folder = benchFolder();
     writeDurably(folder.filePath(DataFileReader::DataFileName), fileOf(spreadRecords(int(state.range(0)))));
     for (auto _ : state) {
-        const Reminders::Report report = Reminders::reportFolder(folder.path(), Today, {});
+        const DueRule::Report report = DueRule::reportFolder(folder.path(), Today, {});
         benchmark::DoNotOptimize(report);
     }
 }
@@ -63,7 +63,7 @@ const QDateTime Stamp(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
 // some ten megabytes at 32767.
 void BM_ExportCalendar(benchmark::State &state)
 {
-    Reminders::FileRecords file;
+    DueRule::FileRecords file;
     file.records = spreadRecords(int(state.range(0)));
     for (auto _ : state) {
         const CalendarExport::Calendar calendar = CalendarExport::calendar(file, Today, Stamp, QStringLiteral("1"));
@@ -78,7 +78,7 @@ void BM_ExportCalendarFromFile(benchmark::State &state)
     writeDurably(folder.filePath(DataFileReader::DataFileName), fileOf(spreadRecords(int(state.range(0)))));
     for (auto _ : state) {
         const CalendarExport::Calendar calendar
-            = CalendarExport::calendar(Reminders::readFolder(folder.path()), Today, Stamp, QStringLiteral("1"));
+            = CalendarExport::calendar(DueRule::readFolder(folder.path()), Today, Stamp, QStringLiteral("1"));
         benchmark::DoNotOptimize(calendar);
     }
 }

@@ -9,8 +9,8 @@
 // Then the bytes, taken as a text, are written here as a card the way exporters write one (escaped and folded at
 // any byte in version 3.0, escaped and quoted-printable with soft line breaks in version 2.1), and the reader must
 // give that text back.
+#include "import/CardRules.h"
 #include "import/ImportPlan.h"
-#include "import/VCardContact.h"
 #include "import/VCardReader.h"
 #include "store/DataFileReader.h"
 #include "store/RecordArray.h"
@@ -160,12 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView bytes(chars, qsizetype(size));
     // The program keeps only the properties the cards' rules look at: the same as all of them, less the rest.
     const QList<VCard> all = VCardReader::read(bytes);
-    const QList<VCard> kept = VCardReader::read(bytes, VCardContact::propertyNames());
+    const QList<VCard> kept = VCardReader::read(bytes, CardRules::propertyNames());
     check(all.size() == kept.size());
     for (qsizetype c = 0; c < all.size(); ++c) {
         QList<VCardProperty> expected;
         for (const VCardProperty &property : all[c].properties) {
-            if (VCardContact::propertyNames().contains(property.name.toLatin1()))
+            if (CardRules::propertyNames().contains(property.name.toLatin1()))
                 expected.append(property);
         }
         check(kept[c].number == all[c].number && kept[c].properties.size() == expected.size());

@@ -1,16 +1,8 @@
 #include "import/ImportPlan.h"
 
-#include "import/VCardContact.h"
+#include "import/CardRules.h"
+#include "store/Counted.h"
 #include "store/TerminalOutput.h"
-
-namespace {
-
-QString counted(int n, const QString &one, const QString &many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
-}
-
-} // namespace
 
 // What makes two records the same: the name and event without the blanks that pad them in the file, and the whole
 // month and day, as a foreign file may hold any number there (month 258 is no February).
@@ -36,7 +28,7 @@ void ImportPlan::addInput(const QString &source, QByteArrayView bytes)
 {
     // A card at a time, so that an input takes the memory of its bytes and of one card.
     bool found = false;
-    VCardReader::read(bytes, VCardContact::propertyNames(), [&](const VCard &card) {
+    VCardReader::read(bytes, CardRules::propertyNames(), [&](const VCard &card) {
         found = true;
         addCard(source, card);
     });
@@ -64,7 +56,7 @@ void ImportPlan::addNote(const QString &note)
 
 void ImportPlan::addCard(const QString &source, const VCard &card)
 {
-    const VCardContact contact = VCardContact::read(card);
+    const CardRules::Contact contact = CardRules::contactOf(card);
     if (!contact.hasDates)
         return;
     if (!contact.notes.isEmpty()) {
@@ -76,7 +68,7 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
             addNote(QStringLiteral("%1: %2").arg(where, note));
     }
     m_skipped += contact.skipped;
-    for (const VCardContact::Date &date : contact.dates) {
+    for (const CardRules::Date &date : contact.dates) {
         ReminderRecord record;
         record.setNameBytes(contact.storedName);
         record.Month = qint16(date.month);

@@ -3,6 +3,7 @@
 #include "import/ImportInput.h"
 #include "import/ImportLog.h"
 #include "import/ImportPlan.h"
+#include "store/Counted.h"
 #include "store/DataFileProtocols.h"
 #include "store/SingleInstance.h"
 #include "store/TerminalOutput.h"
@@ -97,7 +98,7 @@ void complain(ImportProgram::Console &console, const QString &message)
 
 QString records(qsizetype n)
 {
-    return n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n);
+    return counted(n, QStringLiteral("record"), QStringLiteral("records"));
 }
 
 } // namespace

@@ -225,7 +225,7 @@ CalendarExport::Calendar ofFolder(const QString &folder, QDate today, const QStr
     // A data file made between the look and the reading: stamped now, and made again at the next look.
     if (!stamp.isValid())
         stamp = QDateTime::currentDateTimeUtc();
-    return CalendarExport::calendar(Reminders::readFolder(folder), today, stamp, version);
+    return CalendarExport::calendar(DueRule::readFolder(folder), today, stamp, version);
 }
 
 Target target(const QString &path, const QString &folder)

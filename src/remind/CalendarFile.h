@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remind/CalendarExport.h"
+#include "duerule/CalendarExport.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,7 +10,7 @@
 namespace CalendarFile {
 
 // The calendar of `folder`'s data file for `today`, stamped with the data file's modification time. Throws
-// StoreError, as Reminders::readFolder does, when the data file exists but cannot be read.
+// StoreError, as DueRule::readFolder does, when the data file exists but cannot be read.
 CalendarExport::Calendar ofFolder(const QString &folder, QDate today, const QString &version);
 
 struct Target

@@ -1,7 +1,7 @@
 #include "remind/CalendarKeeper.h"
 
+#include "duerule/RemindLog.h"
 #include "remind/CalendarFile.h"
-#include "remind/RemindLog.h"
 #include "store/DataFileReader.h"
 #include "store/StoreError.h"
 #include "store/TerminalOutput.h"

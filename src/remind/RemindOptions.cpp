@@ -1,6 +1,6 @@
 #include "remind/RemindOptions.h"
 
-#include "remind/Reminders.h"
+#include "duerule/DueRule.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ struct Parser
     QCommandLineOption days {QStringLiteral("days"),
                              QStringLiteral("List every record from today through <N> days ahead (0 to %1, 0 is "
                                             "today only), whatever its lead; prints only.")
-                                 .arg(Reminders::MaxDays),
+                                 .arg(DueRule::MaxDays),
                              QStringLiteral("N")};
     QCommandLineOption date {QStringLiteral("date"),
                              QStringLiteral("Act as if today were that date; prints only. With --ics: the "
@@ -77,10 +77,9 @@ ParsedRemindOptions RemindOptions::parse(const QStringList &arguments)
         const QString text = p.parser.value(p.days);
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
         const int n = digits.match(text).hasMatch() ? text.toInt() : -1;
-        if (n < 0 || n > Reminders::MaxDays)
-            return refuse(QStringLiteral("--days takes a whole number from 0 to %1, not \"%2\"")
-                              .arg(Reminders::MaxDays)
-                              .arg(text));
+        if (n < 0 || n > DueRule::MaxDays)
+            return refuse(
+                QStringLiteral("--days takes a whole number from 0 to %1, not \"%2\"").arg(DueRule::MaxDays).arg(text));
         options.days = n;
     }
     if (p.parser.isSet(p.date)) {

@@ -1,11 +1,12 @@
 #include "remind/RemindProgram.h"
 
-#include "remind/BusConnection.h"
+#include "duerule/RemindLog.h"
 #include "remind/CalendarFile.h"
-#include "remind/DesktopNotifier.h"
-#include "remind/RemindLog.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
+#include "remind/desktop/BusConnection.h"
+#include "remind/desktop/DesktopNotifier.h"
+#include "remind/desktop/SessionWatch.h"
 #include "store/DataFileReader.h"
 #include "store/StoreError.h"
 #include "store/TerminalOutput.h"
@@ -30,14 +31,14 @@ Reminding::Reminding(QString folder, QTextStream &out, QTextStream &err, Notifie
 {
 }
 
-Reminding::Result Reminding::remind(QDate today, Reminders::Window window)
+Reminding::Result Reminding::remind(QDate today, DueRule::Window window)
 {
     // Whatever waited is out of date now.
     m_unsent.reset();
     m_errorShown.clear();
-    Reminders::Report report;
+    DueRule::Report report;
     try {
-        report = Reminders::reportFolder(m_folder, today, window);
+        report = DueRule::reportFolder(m_folder, today, window);
     } catch (const StoreError &error) {
         unreadable(error.message());
         return Result::Unreadable;
@@ -75,13 +76,13 @@ void Reminding::unreadable(const QString &message)
 {
     m_err << Name << ": " << TerminalOutput::visible(message) << Qt::endl;
     if (m_staying) {
-        Reminders::Report report;
+        DueRule::Report report;
         report.notes << message;
         notify(report);
     }
 }
 
-void Reminding::notify(const Reminders::Report &report)
+void Reminding::notify(const DueRule::Report &report)
 {
     if (!m_notifier || m_notifier->notify(report))
         return;
@@ -167,16 +168,19 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     SystemClock clock;
     const auto staying
         = stayingReminder(clock, reminding, StayingReminder::DefaultInterval, calendar ? &*calendar : nullptr);
-    // The lock is let go as this returns.
-    QObject::connect(staying.get(), &StayingReminder::sessionEnded, QCoreApplication::instance(),
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    // Ends with the session, so that the next login's reminder is not refused; the lock is let go as this returns.
+    SessionWatch watch;
+    QObject::connect(&watch, &SessionWatch::woke, staying.get(), &StayingReminder::check);
+    QObject::connect(&watch, &SessionWatch::sessionEnded, staying.get(), &StayingReminder::stop);
+    QObject::connect(&watch, &SessionWatch::sessionEnded, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     staying->start();
     // Without a session bus there is no session to end with, and it stays; without a system bus the date is still
     // looked at each minute.
-    if (const std::optional<QDBusConnection> bus = sessionBus(); !bus || !staying->endWithSession(*bus))
+    if (const std::optional<QDBusConnection> bus = sessionBus(); !bus || !watch.endWithSession(*bus))
         qCInfo(lcRemind) << "no session bus to end with: staying until stopped";
     const std::optional<QDBusConnection> system = BusConnection::answeringBus(QDBusConnection::SystemBus);
-    if (!system || !staying->watchSleep(*system))
+    if (!system || !watch.watchSleep(*system))
         qCInfo(lcRemind) << "not told when the machine wakes: the date is looked at each minute only";
     return QCoreApplication::exec();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "duerule/DueRule.h"
 #include "remind/CalendarKeeper.h"
-#include "remind/Notifier.h"
-#include "remind/Reminders.h"
 #include "remind/StayingReminder.h"
+#include "remind/desktop/Notifier.h"
 
 #include <QDate>
 #include <QString>
@@ -33,7 +33,7 @@ public:
 
     // NotPrinted: standard output could not be written (said on standard error), for a reminder that does not stay.
     enum class Result { Reminded, NothingToSay, Unreadable, NotPrinted };
-    Result remind(QDate today, Reminders::Window window = {});
+    Result remind(QDate today, DueRule::Window window = {});
 
     // A staying reminder's standard error is seen by nobody: it also says an unreadable file in a notification.
     // And it stays long enough to see a notification service start after it did (at login, say): what it could
@@ -43,7 +43,7 @@ public:
 
 private:
     void unreadable(const QString &message);
-    void notify(const Reminders::Report &report);
+    void notify(const DueRule::Report &report);
     void tellNotShown();
 
     QString m_folder;
@@ -51,7 +51,7 @@ private:
     QTextStream &m_err;
     Notifier *m_notifier;
     bool m_staying = false;
-    std::optional<Reminders::Report> m_unsent;
+    std::optional<DueRule::Report> m_unsent;
     QString m_errorShown; // the notification service's error last printed, since the last reminding
 };
 

@@ -10,28 +10,6 @@ StayingReminder::StayingReminder(const Clock &clock, std::function<void(QDate to
     connect(&m_timer, &QTimer::timeout, this, &StayingReminder::check);
 }
 
-bool StayingReminder::watchSleep(QDBusConnection systemBus)
-{
-    if (!systemBus.isConnected())
-        return false;
-    return systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-                             SLOT(prepareForSleep(bool)));
-}
-
-bool StayingReminder::endWithSession(QDBusConnection sessionBus)
-{
-    m_session = sessionBus;
-    // libdbus says a lost bus with this signal of its own, and Qt hands it on; each check also looks, in case.
-    const bool watched = sessionBus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
-                                            QStringLiteral("org.freedesktop.DBus.Local"),
-                                            QStringLiteral("Disconnected"), this, SLOT(sessionBusGone()));
-    // Looked at after the watch is set: a bus lost before it was set ends the reminder all the same.
-    if (!sessionBus.isConnected())
-        QMetaObject::invokeMethod(this, &StayingReminder::sessionBusGone, Qt::QueuedConnection);
-    return watched;
-}
-
 void StayingReminder::start()
 {
     m_reminded = m_clock.today();
@@ -41,12 +19,8 @@ void StayingReminder::start()
 
 void StayingReminder::check()
 {
-    if (m_ended)
+    if (m_stopped)
         return;
-    if (m_session && !m_session->isConnected()) {
-        sessionBusGone();
-        return;
-    }
     const QDate today = m_clock.today();
     if (today == m_reminded) {
         emit sameDate();
@@ -56,17 +30,8 @@ void StayingReminder::check()
     m_remind(today);
 }
 
-void StayingReminder::prepareForSleep(bool sleeping)
+void StayingReminder::stop()
 {
-    if (!sleeping)
-        check();
-}
-
-void StayingReminder::sessionBusGone()
-{
-    if (m_ended)
-        return;
-    m_ended = true;
+    m_stopped = true;
     m_timer.stop();
-    emit sessionEnded();
 }

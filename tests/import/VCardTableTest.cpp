@@ -1,5 +1,5 @@
 #include "../support/QtPrinters.h"
-#include "import/VCardContact.h"
+#include "import/CardRules.h"
 #include "import/VCardReader.h"
 #include "store/Windows1252.h"
 
@@ -10,10 +10,10 @@
 namespace {
 
 // What a card gave, written plainly: the stored name (as UTF-8), then "month/day/year event" for each date.
-std::string described(const VCardContact &contact)
+std::string described(const CardRules::Contact &contact)
 {
     QString text = contact.storedName.isEmpty() ? QStringLiteral("-") : Windows1252::decode(contact.storedName);
-    for (const VCardContact::Date &date : contact.dates)
+    for (const CardRules::Date &date : contact.dates)
         text += QStringLiteral(" | %1/%2/%3 %4")
                     .arg(date.month)
                     .arg(date.day)
@@ -45,7 +45,7 @@ TEST_P(VCardLines, GiveTheirDatesOrANote)
     const Row &row = GetParam();
     const QList<VCard> cards = VCardReader::read("BEGIN:VCARD\r\n" + row.lines + "END:VCARD\r\n");
     ASSERT_EQ(cards.size(), 1);
-    const VCardContact contact = VCardContact::read(cards.front());
+    const CardRules::Contact contact = CardRules::contactOf(cards.front());
     EXPECT_EQ(described(contact), row.gives);
     const QString notes = contact.notes.join(QLatin1Char('\n'));
     if (*row.note == '\0')
@@ -384,7 +384,7 @@ TEST(VCardFile, LongValuesAndManyLabelledDatesAreReadWhole)
     labelled += "END:VCARD\r\n";
     const QList<VCard> cards = VCardReader::read(labelled);
     ASSERT_EQ(cards.size(), 1);
-    const VCardContact contact = VCardContact::read(cards[0]);
+    const CardRules::Contact contact = CardRules::contactOf(cards[0]);
     ASSERT_EQ(contact.dates.size(), dates);
     EXPECT_EQ(contact.dates.front().event, QByteArray("Day 0"));
     EXPECT_EQ(contact.dates.back().event, "Day " + QByteArray::number(dates - 1));

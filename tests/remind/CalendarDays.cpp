@@ -2,8 +2,8 @@
 // range, as `almanook_remind --date DAY` and `almanook_remind --ics FILE --date DAY` give them, made in one process
 // so that two years of days take a second. The test runs the real program on some of the days and compares.
 // Usage: remind_calendar_days FOLDER FIRST_DAY DAYS OUT_FOLDER, writing DAY.txt and DAY.ics into OUT_FOLDER.
+#include "duerule/DueRule.h"
 #include "remind/CalendarFile.h"
-#include "remind/Reminders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     const QString version = QStringLiteral(ALMANOOK_VERSION);
     for (int i = 0; i < days; ++i) {
         const QDate day = first.addDays(i);
-        const Reminders::Report report = Reminders::reportFolder(folder, day, {});
+        const DueRule::Report report = DueRule::reportFolder(folder, day, {});
         QByteArray lines;
         for (const QString &line : report.lines + report.notes)
             lines += line.toUtf8() + '\n';

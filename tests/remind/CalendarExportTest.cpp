@@ -1,6 +1,6 @@
 #include "../store/StoreTestSupport.h"
 
-#include "remind/CalendarExport.h"
+#include "duerule/CalendarExport.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -175,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                    record("Far", 1, 1, 10000, "Fair", OneTime, OneWeek),
                    {}}));
 
-Reminders::FileRecords fileOf(std::initializer_list<ReminderRecord> records)
+DueRule::FileRecords fileOf(std::initializer_list<ReminderRecord> records)
 {
-    Reminders::FileRecords file;
+    DueRule::FileRecords file;
     for (const ReminderRecord &r : records)
         file.records.append(r);
     file.missingOrEmpty = file.records.count() == 0;
@@ -192,6 +192,15 @@ QByteArrayList uids(const QByteArray &calendar)
             found.append(line.mid(4).trimmed());
     }
     return found;
+}
+
+// Every calendar that subscribed to the file knows its events by these: a change of the hash would show each of a
+// user's records twice. Written out as the programs have always made them.
+TEST(Calendar, AFixedRecordHasItsFixedUid)
+{
+    const ReminderRecord anna = record("Anna Smith", 1, 2, 2000, "Birthday", Yearly, OneWeek);
+    EXPECT_EQ(uids(CalendarExport::calendar(fileOf({anna, anna}), Today, Stamp, "1").text),
+              (QByteArrayList {"26a028fe09f03577-1@almanook", "26a028fe09f03577-2@almanook"}));
 }
 
 TEST(Calendar, IdenticalRecordsGetUidsOfTheirOwnThatStayWhenOtherRecordsChange)
@@ -216,7 +225,7 @@ TEST(Calendar, IdenticalRecordsGetUidsOfTheirOwnThatStayWhenOtherRecordsChange)
 
 TEST(Calendar, HasItsHeaderEveryLineShortWithCrLfAndTheNotesOfTheReminder)
 {
-    const Reminders::FileRecords file = fileOf(
+    const DueRule::FileRecords file = fileOf(
         {record(QStringLiteral("Ann"), 6, 2, 0, QString(60, QLatin1Char('x')), Yearly, OneWeek),
          record("April", 4, 31, 0, "Birthday", Yearly, OneWeek), record("Feb", 2, 30, 0, "Birthday", Yearly, OneWeek)});
     const CalendarExport::Calendar calendar = CalendarExport::calendar(file, Today, Stamp, "2.5");
@@ -233,9 +242,9 @@ TEST(Calendar, HasItsHeaderEveryLineShortWithCrLfAndTheNotesOfTheReminder)
     EXPECT_EQ(calendar.notes,
               QStringList {QStringLiteral("2 records have a date that exists in no year and are left out.")});
 
-    Reminders::FileRecords tooMany = fileOf({record("Ann", 6, 2, 0, "Birthday", Yearly, OneWeek)});
+    DueRule::FileRecords tooMany = fileOf({record("Ann", 6, 2, 0, "Birthday", Yearly, OneWeek)});
     tooMany.status = DataFileReader::CountStatus::TooMany;
-    EXPECT_EQ(CalendarExport::calendar(tooMany, Today, Stamp, "2.5").notes, Reminders::noteLines({}, tooMany));
+    EXPECT_EQ(CalendarExport::calendar(tooMany, Today, Stamp, "2.5").notes, DueRule::noteLines({}, tooMany));
 }
 
 // The summary is made from the bytes straight for most records; whatever the bytes, it says what the reminder
@@ -257,8 +266,7 @@ TEST(Calendar, SummaryIsTheRemindersTextForEveryByte)
             QByteArray text = CalendarExport::event(r, 1, Today, Stamp);
             text.replace("\r\n ", "");
             const qsizetype at = text.indexOf("\r\nSUMMARY:") + 10;
-            EXPECT_EQ(text.mid(at, text.indexOf("\r\n", at) - at),
-                      CalendarExport::escapedText(Reminders::recordText(r)))
+            EXPECT_EQ(text.mid(at, text.indexOf("\r\n", at) - at), CalendarExport::escapedText(DueRule::recordText(r)))
                 << "byte " << b << " in \"" << name.toStdString() << "\" and \"" << event.toStdString() << "\"";
         }
     }

@@ -1,10 +1,11 @@
 #include "../store/StoreTestSupport.h"
 #include "ArgumentsPrinter.h"
 #include "PrivateBus.h"
-#include "remind/BusConnection.h"
-#include "remind/DesktopNotifier.h"
 #include "remind/RemindProgram.h"
 #include "remind/StayingReminder.h"
+#include "remind/desktop/BusConnection.h"
+#include "remind/desktop/DesktopNotifier.h"
+#include "remind/desktop/SessionWatch.h"
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
@@ -276,7 +277,7 @@ TEST_P(RemindEarlyEnd, EndsWithItsStatusAndNoNotification)
 INSTANTIATE_TEST_SUITE_P(
     Table, RemindEarlyEnd,
     ::testing::Values(EarlyEnd {"Help", {"--help"}, false, 0, "--days <N>", ""},
-                      EarlyEnd {"Version", {"--version"}, false, 0, "almanook_remind 0.", ""},
+                      EarlyEnd {"Version", {"--version"}, false, 0, "almanook_remind 3.2\n", ""},
                       EarlyEnd {"UnknownOption", {"--soon"}, false, 2, "", "soon"},
                       EarlyEnd {"DaysOutOfRange", {"--days", "367"}, false, 2, "", "--days"},
                       EarlyEnd {"ImpossibleDate", {"--date", "2027-02-29"}, false, 2, "", "2027-02-29"},
@@ -608,7 +609,9 @@ TEST_F(StayingInProcess, WakingFromSleepLooksAtTheDateAtOnce)
     };
     // A check interval far longer than the test: only the wake can bring the second notification.
     auto staying = stayingReminder(std::chrono::hours(1));
-    ASSERT_TRUE(staying->watchSleep(bus.connect(QStringLiteral("fake-system-bus"))));
+    SessionWatch session;
+    QObject::connect(&session, &SessionWatch::woke, staying.get(), &StayingReminder::check);
+    ASSERT_TRUE(session.watchSleep(bus.connect(QStringLiteral("fake-system-bus"))));
     staying->start();
     ASSERT_TRUE(service->waitForCalls(1)) << out.toStdString() << err.toStdString();
 

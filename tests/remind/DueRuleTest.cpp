@@ -1,6 +1,6 @@
 #include "../store/StoreTestSupport.h"
 
-#include "remind/Reminders.h"
+#include "duerule/DueRule.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct DueCase
 {
     const char *what;
     QDate today;
-    Reminders::Window window;
+    DueRule::Window window;
     std::vector<ReminderRecord> records;
     QStringList lines;
     QStringList notes;
@@ -38,22 +38,22 @@ RecordArray tableOf(const std::vector<ReminderRecord> &records)
     return table;
 }
 
-class DueRule : public ::testing::TestWithParam<DueCase>
+class DueCases : public ::testing::TestWithParam<DueCase>
 {
 };
 
-TEST_P(DueRule, SaysWhatIsDueSoonestFirst)
+TEST_P(DueCases, SaysWhatIsDueSoonestFirst)
 {
     const DueCase &c = GetParam();
-    Reminders::FileRecords file;
+    DueRule::FileRecords file;
     file.records = tableOf(c.records);
-    const Reminders::Report report = Reminders::report(file, c.today, c.window);
+    const DueRule::Report report = DueRule::report(file, c.today, c.window);
     EXPECT_EQ(report.lines, c.lines);
     EXPECT_EQ(report.notes, c.notes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DueRule,
+    Cases, DueCases,
     ::testing::Values(
         DueCase {"the last days of December remind of early January, with the age of the next year",
                  QDate(2026, 12, 28),
@@ -237,44 +237,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReminderNotification, HoldsEveryLineThenTheNotes)
 {
-    Reminders::FileRecords file;
+    DueRule::FileRecords file;
     file.records = tableOf({makeRecord("Tom & Jerry", 6, 2, 0, "<Party>", Yearly, OneWeek),
                             makeRecord("Ann", 6, 3, 0, "Birthday", Yearly, OneWeek),
                             makeRecord("Bad", 4, 31, 0, "Birthday", Yearly, OneWeek)});
-    const Reminders::Report report = Reminders::report(file, QDate(2026, 6, 1), {});
-    EXPECT_EQ(Reminders::notificationSummary(report), "Almanook: 2 reminders");
-    EXPECT_EQ(Reminders::notificationBody(report),
+    const DueRule::Report report = DueRule::report(file, QDate(2026, 6, 1), {});
+    EXPECT_EQ(DueRule::notificationSummary(report), "Almanook: 2 reminders");
+    EXPECT_EQ(DueRule::notificationBody(report),
               "Tomorrow, Tuesday 2 June 2026: Tom & Jerry - <Party>\n"
               "in 2 days, Wednesday 3 June 2026: Ann - Birthday\n"
               "1 record has a date that exists in no year and is left out.");
     // A service that reads markup would take the name's "&" and the event's "<" as markup of its own.
-    EXPECT_TRUE(Reminders::notificationBody(report, true)
+    EXPECT_TRUE(DueRule::notificationBody(report, true)
                     .startsWith("Tomorrow, Tuesday 2 June 2026: Tom &amp; Jerry - &lt;Party&gt;\n"));
 
     file.records = tableOf({makeRecord("Ann", 6, 3, 0, "Birthday", Yearly, OneWeek)});
-    EXPECT_EQ(Reminders::notificationSummary(Reminders::report(file, QDate(2026, 6, 1), {})), "Almanook: 1 reminder");
+    EXPECT_EQ(DueRule::notificationSummary(DueRule::report(file, QDate(2026, 6, 1), {})), "Almanook: 1 reminder");
     file.records = tableOf({makeRecord("Ann", 9, 3, 0, "Birthday", Yearly, OneWeek)});
     file.status = RecordStore::CountStatus::Damaged;
-    const Reminders::Report notesOnly = Reminders::report(file, QDate(2026, 6, 1), {});
-    EXPECT_EQ(Reminders::notificationSummary(notesOnly), "Almanook: a note");
+    const DueRule::Report notesOnly = DueRule::report(file, QDate(2026, 6, 1), {});
+    EXPECT_EQ(DueRule::notificationSummary(notesOnly), "Almanook: a note");
     EXPECT_FALSE(notesOnly.isEmpty());
 
     file.status = RecordStore::CountStatus::Complete;
-    EXPECT_TRUE(Reminders::report(file, QDate(2026, 6, 1), {}).isEmpty());
+    EXPECT_TRUE(DueRule::report(file, QDate(2026, 6, 1), {}).isEmpty());
 }
 
 TEST(ReminderNotification, ShowsTheFirstTenLinesAndCountsTheRestBeforeTheNotes)
 {
-    Reminders::FileRecords file;
+    DueRule::FileRecords file;
     std::vector<ReminderRecord> records;
     for (int i = 0; i < 12; ++i)
         records.push_back(makeRecord(QByteArray::number(i).constData(), 6, 2 + i % 3, 0, "Birthday", Yearly, OneWeek));
     records.push_back(makeRecord("Bad", 4, 31, 0, "Birthday", Yearly, OneWeek));
     file.records = tableOf(records);
-    const Reminders::Report report = Reminders::report(file, QDate(2026, 6, 1), {});
+    const DueRule::Report report = DueRule::report(file, QDate(2026, 6, 1), {});
     ASSERT_EQ(report.lines.size(), 12);
-    EXPECT_EQ(Reminders::notificationSummary(report), "Almanook: 12 reminders");
-    const QStringList body = Reminders::notificationBody(report).split(QLatin1Char('\n'));
+    EXPECT_EQ(DueRule::notificationSummary(report), "Almanook: 12 reminders");
+    const QStringList body = DueRule::notificationBody(report).split(QLatin1Char('\n'));
     ASSERT_EQ(body.size(), 12);
     EXPECT_EQ(body.mid(0, 10), report.lines.mid(0, 10));
     EXPECT_EQ(body[10], QString::fromUtf8("… and 2 more: run almanook_remind in a terminal to see them all"));
@@ -282,8 +282,8 @@ TEST(ReminderNotification, ShowsTheFirstTenLinesAndCountsTheRestBeforeTheNotes)
 
     // Ten lines exactly: all of them, and no count.
     file.records = tableOf({records.begin(), records.begin() + 10});
-    const Reminders::Report ten = Reminders::report(file, QDate(2026, 6, 1), {});
-    EXPECT_EQ(Reminders::notificationBody(ten), ten.lines.join(QLatin1Char('\n')));
+    const DueRule::Report ten = DueRule::report(file, QDate(2026, 6, 1), {});
+    EXPECT_EQ(DueRule::notificationBody(ten), ten.lines.join(QLatin1Char('\n')));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "../store/StoreTestSupport.h"
 
-#include "remind/Reminders.h"
+#include "duerule/DueRule.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
@@ -88,11 +88,11 @@ TEST_P(ReadingTheFolder, RemindsFromWhatItCouldReadAndChangesNothing)
     }
     const FolderState before = stateOf(dir.path());
 
-    const Reminders::FileRecords file = Reminders::readFolder(dir.path());
+    const DueRule::FileRecords file = DueRule::readFolder(dir.path());
     EXPECT_EQ(file.missingOrEmpty, c.missingOrEmpty);
     EXPECT_EQ(file.status, c.status);
     EXPECT_EQ(file.needsAttention(), c.status != CountStatus::Complete);
-    const Reminders::Report report = Reminders::reportFolder(dir.path(), Today, {});
+    const DueRule::Report report = DueRule::reportFolder(dir.path(), Today, {});
     EXPECT_EQ(report.lines, c.lines);
     EXPECT_EQ(report.notes, c.notes);
 
@@ -108,7 +108,7 @@ void expectReadAsTheEditorReads(const QByteArray &bytes)
     loaded.resize(count);
     RecordStore::loadFrom(bytes, loaded);
 
-    const Reminders::FileRecords file = Reminders::readBytes(bytes);
+    const DueRule::FileRecords file = DueRule::readBytes(bytes);
     EXPECT_EQ(file.status, status);
     EXPECT_TRUE(std::equal(file.records.begin(), file.records.end(), loaded.begin(), loaded.end()));
 }
@@ -139,11 +139,11 @@ TEST(ReadingTooMany, RemindsFromTheFirstRecordsTheEditorHandles)
     const QByteArray filler = makeRecord("Filler", 1, 1, 0, "Birthday", -1, false).toLine();
     writeBytes(QDir(dir.path()).filePath(RecordStore::DataFileName),
                filler.repeated(RecordStore::MaxRecords - 1) + Ann + Bob);
-    const Reminders::FileRecords file = Reminders::readFolder(dir.path());
+    const DueRule::FileRecords file = DueRule::readFolder(dir.path());
     expectReadAsTheEditorReads(readBytes(QDir(dir.path()).filePath(RecordStore::DataFileName)));
     EXPECT_EQ(file.status, CountStatus::TooMany);
     EXPECT_EQ(file.records.count(), RecordStore::MaxRecords);
-    const Reminders::Report report = Reminders::report(file, Today, {});
+    const DueRule::Report report = DueRule::report(file, Today, {});
     EXPECT_EQ(report.lines, QStringList {AnnLine});
     EXPECT_EQ(report.notes,
               QStringList {"reminder_data.rem needs the editor's attention: it holds more than 32767 "
@@ -156,7 +156,7 @@ TEST(ReadingUnreadable, ThrowsWhenTheFileExistsButCannotBeRead)
     // A folder of the data file's name cannot be read as a file, whatever the rights of the user running this.
     ASSERT_TRUE(QDir(dir.path()).mkdir(RecordStore::DataFileName));
     const FolderState before = stateOf(dir.path());
-    EXPECT_THROW(Reminders::readFolder(dir.path()), StoreError);
+    EXPECT_THROW(DueRule::readFolder(dir.path()), StoreError);
     EXPECT_EQ(stateOf(dir.path()), before);
 }
 

@@ -1,4 +1,4 @@
-#include "import/VCardContact.h"
+#include "import/CardRules.h"
 
 #include "import/NearestLetters.h"
 #include "store/Windows1252.h"
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <optional>
+
+namespace CardRules {
 
 namespace {
 
@@ -148,7 +150,7 @@ std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QS
         label = QStringLiteral("Other");
     const QString what = QStringLiteral("the date \"%1\"").arg(echoed(label));
     QByteArray bytes;
-    if (!stored(label, VCardContact::EventWidth, QStringLiteral("the label \"%1\"").arg(echoed(label)), notes, bytes)) {
+    if (!stored(label, EventWidth, QStringLiteral("the label \"%1\"").arg(echoed(label)), notes, bytes)) {
         notes.append(QStringLiteral("%1 has a label with characters that the data file cannot hold, so it was skipped.")
                          .arg(what));
         return std::nullopt;
@@ -207,7 +209,7 @@ std::optional<Parsed> parseDate(QStringView value)
 }
 
 // The date of `property`, the year 0 when it gives none; empty with a note when it gives no date that can be a record.
-std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QString &what, QStringList &notes)
+std::optional<Date> dateOf(const VCardProperty &property, const QString &what, QStringList &notes)
 {
     const QString value = property.text().trimmed();
     if (property.parameter(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
@@ -220,7 +222,7 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
             QStringLiteral("%1 \"%2\" is not a date that can be read, so it was skipped.").arg(what, echoed(value)));
         return std::nullopt;
     }
-    VCardContact::Date date;
+    Date date;
     date.month = parsed->month;
     date.day = parsed->day;
     const bool hasYear = parsed->year >= 0;
@@ -251,14 +253,14 @@ std::optional<VCardContact::Date> dateOf(const VCardProperty &property, const QS
 
 } // namespace
 
-QString VCardContact::shownName() const
+QString Contact::shownName() const
 {
     if (!storedName.isEmpty())
         return Windows1252::decode(storedName).trimmed();
     return name.first(std::min<qsizetype>(name.size(), NameWidth)).trimmed();
 }
 
-const QList<QByteArray> &VCardContact::propertyNames()
+const QList<QByteArray> &propertyNames()
 {
     static const QList<QByteArray> names = [] {
         QList<QByteArray> names {"FN", "N", "ORG", "BDAY", "X-ABDATE", "X-ABLABEL"};
@@ -269,9 +271,9 @@ const QList<QByteArray> &VCardContact::propertyNames()
     return names;
 }
 
-VCardContact VCardContact::read(const VCard &card)
+Contact contactOf(const VCard &card)
 {
-    VCardContact contact;
+    Contact contact;
     QList<const VCardProperty *> dates;
     for (const VCardProperty &property : card.properties) {
         if (isDateProperty(property))
@@ -321,3 +323,5 @@ VCardContact VCardContact::read(const VCard &card)
         contact.notes.append(QStringLiteral("%1 more notes on this card are not shown.").arg(unsaid));
     return contact;
 }
+
+} // namespace CardRules

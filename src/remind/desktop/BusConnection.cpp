@@ -1,6 +1,6 @@
-#include "remind/BusConnection.h"
+#include "remind/desktop/BusConnection.h"
 
-#include "remind/RemindLog.h"
+#include "duerule/RemindLog.h"
 
 #include <QDBusError>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remind/Reminders.h"
+#include "duerule/DueRule.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -22,7 +22,7 @@ struct Calendar
 // the data file's modification time, so that an unchanged data file gives the same bytes. `version` goes into the
 // PRODID. A file with no records gives a calendar with no event: RFC 5545 asks for at least one component, but
 // calendar programs read an empty calendar, and an invented event would show in them.
-Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version);
+Calendar calendar(const DueRule::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version);
 
 // The VEVENT of one record, or nothing for a date in no year or one a DATE cannot hold (a year past 9999). `rank`
 // counts the identical lines before it, from 1. Folded and with CR LF line ends, as in the calendar.

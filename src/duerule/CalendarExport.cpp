@@ -1,8 +1,9 @@
-#include "remind/CalendarExport.h"
+#include "duerule/CalendarExport.h"
 
-#include "remind/RemindLog.h"
+#include "duerule/RemindLog.h"
 #include "store/Windows1252.h"
 
+#include <QDate>
 #include <QHash>
 #include <QtEndian>
 
@@ -22,17 +23,6 @@ constexpr int FirstGregorianYear = 1583;
 constexpr int AnyYear = 1904;
 // A DATE has four digits and no sign.
 constexpr int LastYear = 9999;
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr std::array<int, 13> days = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month];
-}
 
 // Writes into memory made ready for it: a full file's calendar is some ten megabytes, written at the speed of a
 // copy. Every append would check and grow the array.
@@ -91,7 +81,7 @@ struct Day
 
     Day next() const
     {
-        if (day < daysInMonth(year, month))
+        if (day < QDate(year, month, 1).daysInMonth())
             return {year, month, day + 1};
         return month < 12 ? Day {year, month + 1, 1} : Day {year + 1, 1, 1};
     }
@@ -168,146 +158,30 @@ struct Event
 // When the record's events fall, by the reminder's due rule; nothing for a date a calendar cannot hold.
 std::optional<Event> eventOf(const ReminderRecord &record, int thisYear)
 {
-    if (Reminders::isImpossibleDate(record))
+    if (DueRule::isImpossibleDate(record))
         return std::nullopt;
     const bool leapDay = record.Month == 2 && record.Day == 29;
-    if (!Reminders::isRecurring(record, thisYear)) {
+    if (!DueRule::isRecurring(record, thisYear)) {
         // The one-time record's own date; a 29 February of a year without one is its 28 February, as reminded.
         const int year = record.Year;
         if (year > LastYear)
             return std::nullopt;
-        const int day = leapDay && !isLeap(year) ? 28 : record.Day;
+        const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
         return Event {{year, record.Month, day}, false, false};
     }
     // The year's last day must have a next day a DATE can hold.
     const int year = record.Year >= FirstGregorianYear && record.Year <= std::min(thisYear, LastYear - 1)
         ? int(record.Year)
         : AnyYear;
-    const int day = leapDay && !isLeap(year) ? 28 : record.Day;
+    const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
     return Event {{year, record.Month, day}, true, leapDay};
 }
 
-// Each Windows-1252 byte as UTF-8, as the store decodes it, and whether a text of such bytes needs no more than
-// its blanks trimmed to read as the reminder writes it: no control character, and no other kind of space.
-struct ByteTable
+// The summary, escaped: the record's text as the reminder writes it, which its fields' widths keep within a line.
+QByteArray summaryOf(const ReminderRecord &record)
 {
-    std::array<std::array<char, 4>, 256> utf8 {};
-    std::array<quint8, 256> size {};
-    std::array<bool, 256> plain {};
-
-    ByteTable()
-    {
-        for (int b = 0; b < 256; ++b) {
-            const char byte = char(b);
-            const QString text = Windows1252::decode(QByteArrayView(&byte, 1));
-            const QByteArray bytes = text.toUtf8();
-            size[b] = quint8(bytes.size());
-            std::memcpy(utf8[b].data(), bytes.constData(), size_t(bytes.size()));
-            const char16_t c = text.at(0).unicode();
-            const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
-            plain[b] = !control && (c == u' ' || !text.at(0).isSpace()) && b != '\n' && b != '\r';
-        }
-    }
-};
-
-const ByteTable &byteTable()
-{
-    static const ByteTable table;
-    return table;
-}
-
-// How a field's bytes are written.
-enum class FieldKind {
-    Copied, // ASCII with nothing to escape: copied as they are
-    Plain, // needing no more than their blanks trimmed, but escapes or UTF-8
-    Full, // a control character or another kind of space: the reminder's full rule
-};
-
-// Whether the eight bytes of `word` are all printable ASCII with nothing to escape: a look at eight at once, as
-// almost every field is such.
-Q_ALWAYS_INLINE bool isCopiedWord(quint64 word)
-{
-    constexpr quint64 Ones = ~quint64(0) / 255;
-    constexpr quint64 High = Ones * 0x80;
-    const auto hasZero = [](quint64 x) { return ((x - Ones) & ~x & High) != 0; };
-    // Below a blank, or DEL and above.
-    if ((((word - Ones * 0x20) & ~word) | ((word + Ones * (127 - 0x7e)) | word)) & High)
-        return false;
-    return !hasZero(word ^ (Ones * '\\')) && !hasZero(word ^ (Ones * ';')) && !hasZero(word ^ (Ones * ','));
-}
-
-// A field's bytes without the blanks around them, and how they are written.
-Q_ALWAYS_INLINE FieldKind kindOf(const ByteTable &table, QByteArrayView field, QByteArrayView &trimmed)
-{
-    qsizetype begin = 0;
-    qsizetype end = field.size();
-    while (begin < end && field[begin] == ' ')
-        ++begin;
-    while (end >= begin + 8 && qFromUnaligned<quint64>(field.data() + end - 8) == 0x2020202020202020ULL)
-        end -= 8;
-    while (end > begin && field[end - 1] == ' ')
-        --end;
-    // Whole words, the last one overlapping the one before.
-    if (end - begin >= 8) {
-        bool copied = true;
-        for (qsizetype i = begin; copied && i < end; i += 8)
-            copied = isCopiedWord(qFromUnaligned<quint64>(field.data() + std::min(i, end - 8)));
-        if (copied) {
-            trimmed = field.sliced(begin, end - begin);
-            return FieldKind::Copied;
-        }
-    }
-    bool copied = true;
-    for (qsizetype i = begin; i < end; ++i) {
-        const uchar b = uchar(field[i]);
-        if (!table.plain[b])
-            return FieldKind::Full;
-        copied = copied && b < 0x80 && b != '\\' && b != ';' && b != ',';
-    }
-    trimmed = field.sliced(begin, end - begin);
-    return copied ? FieldKind::Copied : FieldKind::Plain;
-}
-
-Q_ALWAYS_INLINE void putEscaped(const ByteTable &table, Writer &out, QByteArrayView field, FieldKind kind)
-{
-    if (kind == FieldKind::Copied) {
-        out.put(field);
-        return;
-    }
-    for (const char c : field) {
-        const uchar b = uchar(c);
-        if (b < 0x80) {
-            if (c == '\\' || c == ';' || c == ',')
-                out.put('\\');
-            out.put(c);
-        } else {
-            out.put(QByteArrayView(table.utf8[b].data(), table.size[b]));
-        }
-    }
-}
-
-// The summary, escaped, into `buffer` of LongestValue octets: the record's text as the reminder writes it.
-Q_ALWAYS_INLINE QByteArrayView summaryOf(const ReminderRecord &record, char *buffer)
-{
-    const ByteTable &table = byteTable();
-    QByteArrayView name;
-    QByteArrayView event;
-    Writer out(buffer);
-    const FieldKind nameKind = kindOf(table, record.nameBytes(), name);
-    const FieldKind eventKind
-        = nameKind == FieldKind::Full ? FieldKind::Full : kindOf(table, record.eventBytes(), event);
-    // Almost every record: plain bytes, taken straight to UTF-8. The rest go the reminder's own way.
-    if (eventKind != FieldKind::Full) {
-        putEscaped(table, out, name, nameKind);
-        if (!name.isEmpty() && !event.isEmpty())
-            out.put(" - ");
-        putEscaped(table, out, event, eventKind);
-    } else {
-        // At most three octets a character, and escapes only for single octets: it fits.
-        const QByteArray text = escapedText(Reminders::recordText(record));
-        out.put(QByteArrayView(text).first(std::min<qsizetype>(LongestValue, text.size())));
-    }
-    return QByteArrayView(buffer, out.at() - buffer);
+    const QByteArray text = escapedText(DueRule::recordText(record));
+    return text.first(std::min<qsizetype>(LongestValue, text.size()));
 }
 
 // A hash of what the record's line says: its name and event bytes and its numbers. The same for an unchanged
@@ -404,15 +278,14 @@ std::vector<int> ranksOf(const std::vector<quint64> &hashes)
 // Made at first use: the mark is a constant of another file.
 const QByteArray &markText()
 {
-    static const QByteArray mark = Reminders::OneTimeMark.toUtf8();
+    static const QByteArray mark = DueRule::OneTimeMark.toUtf8();
     return mark;
 }
 
 void putEvent(Writer &out, const ReminderRecord &record, quint64 hash, int rank, const Event &event,
               QByteArrayView stamp, int thisYear)
 {
-    char summaryBuffer[LongestValue];
-    const QByteArrayView summary = summaryOf(record, summaryBuffer);
+    const QByteArray summary = summaryOf(record);
     out.put("BEGIN:VEVENT\r\n");
     putUid(out, hash, rank);
     out.put("DTSTAMP:");
@@ -431,7 +304,7 @@ void putEvent(Writer &out, const ReminderRecord &record, quint64 hash, int rank,
     else if (event.recurring)
         out.put("RRULE:FREQ=YEARLY\r\n");
     putLine(out, "SUMMARY:", summary);
-    const bool marked = Reminders::oneTimeMark(record, thisYear);
+    const bool marked = DueRule::carriesOneTimeMark(record, thisYear);
     if (record.Year != 0 || marked) {
         char descriptionBuffer[128];
         Writer description(descriptionBuffer);
@@ -515,7 +388,7 @@ QByteArray event(const ReminderRecord &record, int rank, QDate today, const QDat
     return text;
 }
 
-Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version)
+Calendar calendar(const DueRule::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version)
 {
     Calendar result;
     QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
@@ -531,7 +404,7 @@ Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTi
     out.put(head);
     const QByteArray stampBytes = stampText(stamp);
     const int thisYear = today.year();
-    Reminders::Selection selection; // only its count of dates in no year, for the reminder's notes
+    DueRule::Selection selection; // only its count of dates in no year, for the reminder's notes
     std::vector<quint64> hashes;
     hashes.reserve(size_t(file.records.count()));
     for (const ReminderRecord &record : file.records)
@@ -540,7 +413,7 @@ Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTi
     size_t k = 0;
     for (const ReminderRecord &record : file.records) {
         const size_t index = k++;
-        if (Reminders::isImpossibleDate(record)) {
+        if (DueRule::isImpossibleDate(record)) {
             ++selection.impossibleDates;
             continue;
         }
@@ -559,7 +432,7 @@ Calendar calendar(const Reminders::FileRecords &file, QDate today, const QDateTi
     }
     out.put(tail);
     text.resize(out.at() - text.data());
-    result.notes = Reminders::noteLines(selection, file);
+    result.notes = DueRule::noteLines(selection, file);
     return result;
 }
 

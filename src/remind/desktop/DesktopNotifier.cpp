@@ -1,7 +1,7 @@
-#include "remind/DesktopNotifier.h"
+#include "remind/desktop/DesktopNotifier.h"
 
-#include "remind/BusConnection.h"
-#include "remind/RemindLog.h"
+#include "duerule/RemindLog.h"
+#include "remind/desktop/BusConnection.h"
 
 #include <QDBusReply>
 #include <QVariantMap>
@@ -81,7 +81,7 @@ bool DesktopNotifier::readsMarkup()
     return *m_markup;
 }
 
-bool DesktopNotifier::notify(const Reminders::Report &report)
+bool DesktopNotifier::notify(const DueRule::Report &report)
 {
     m_lastError.clear();
     m_noAnswer = false;
@@ -89,8 +89,8 @@ bool DesktopNotifier::notify(const Reminders::Report &report)
         return false;
     const bool markup = readsMarkup();
     QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    message << AppName << m_shown << IconName << Reminders::notificationSummary(report)
-            << Reminders::notificationBody(report, markup) << QStringList() << QVariantMap() << qint32(-1);
+    message << AppName << m_shown << IconName << DueRule::notificationSummary(report)
+            << DueRule::notificationBody(report, markup) << QStringList() << QVariantMap() << qint32(-1);
     // A bus that froze after the earlier calls: the notification is not tried, and nothing is said, as without a
     // bus at all.
     if (m_noAnswer)

@@ -1,3 +1,3 @@
-#include "remind/RemindLog.h"
+#include "duerule/RemindLog.h"
 
 Q_LOGGING_CATEGORY(lcRemind, "almanook.remind", QtWarningMsg)

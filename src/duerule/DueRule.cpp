@@ -1,17 +1,14 @@
-#include "remind/Reminders.h"
+#include "duerule/DueRule.h"
+
+#include "store/Counted.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace Reminders {
+namespace DueRule {
 
 namespace {
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 // Days since 1 January 1970 of a date of the proleptic Gregorian calendar: plain arithmetic, so that looking at
 // every record of a full file costs no calendar object.
@@ -31,7 +28,7 @@ constexpr std::array<int, 13> LongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31,
 // The record's day in `year`: 29 February falls on 28 February in other years.
 int dayIn(int year, int month, int day)
 {
-    return month == 2 && day == 29 && !isLeap(year) ? 28 : day;
+    return month == 2 && day == 29 && !QDate::isLeapYear(year) ? 28 : day;
 }
 
 // What the due rule needs of "today", worked out once for a whole file.
@@ -63,7 +60,7 @@ public:
         return ahead >= 0 ? ahead : m_nextYear[month] + dayIn(m_year + 1, month, day);
     }
 
-    bool oneTimeMark(const ReminderRecord &record) const { return Reminders::oneTimeMark(record, m_year); }
+    bool carriesOneTimeMark(const ReminderRecord &record) const { return DueRule::carriesOneTimeMark(record, m_year); }
 
 private:
     int m_year;
@@ -134,7 +131,7 @@ QString lineAfterPrefix(const ReminderRecord &record, const Due &due)
     QString line = recordText(record);
     if (due.age > 0)
         line += QStringLiteral(" (%1)").arg(due.age);
-    if (due.oneTimeMark)
+    if (due.markedOneTime)
         line += QStringLiteral(" - ") + OneTimeMark;
     return line;
 }
@@ -159,7 +156,7 @@ bool isRecurring(const ReminderRecord &record, int year)
     return record.EveryYear == -1 || record.Year < year;
 }
 
-bool oneTimeMark(const ReminderRecord &record, int year)
+bool carriesOneTimeMark(const ReminderRecord &record, int year)
 {
     return record.EveryYear != -1 && record.Year < year;
 }
@@ -200,7 +197,7 @@ std::optional<Occurrence> nextOccurrence(const ReminderRecord &record, QDate tod
     const int ahead = rule.daysAhead(record);
     if (ahead < 0)
         return std::nullopt;
-    return Occurrence {today.addDays(ahead), ahead, rule.oneTimeMark(record)};
+    return Occurrence {today.addDays(ahead), ahead, rule.carriesOneTimeMark(record)};
 }
 
 Selection selectDue(const RecordArray &records, QDate today, Window window)
@@ -221,7 +218,7 @@ Selection selectDue(const RecordArray &records, QDate today, Window window)
         const int lead = window ? days : record.TwoWeeks ? TwoWeeks : OneWeek;
         if (ahead < 0 || ahead > lead)
             continue;
-        selection.due.push_back(Due {k, ahead, {}, 0, rule.oneTimeMark(record)});
+        selection.due.push_back(Due {k, ahead, {}, 0, rule.carriesOneTimeMark(record)});
     }
     // Records come in file order, so a stable sort keeps it on each date.
     std::stable_sort(selection.due.begin(), selection.due.end(),
@@ -258,11 +255,10 @@ QStringList dueLines(const RecordArray &records, const Selection &selection)
 QStringList noteLines(const Selection &selection, const FileRecords &file)
 {
     QStringList notes;
-    if (selection.impossibleDates == 1)
-        notes.append(QStringLiteral("1 record has a date that exists in no year and is left out."));
-    else if (selection.impossibleDates > 1)
-        notes.append(QStringLiteral("%1 records have a date that exists in no year and are left out.")
-                         .arg(selection.impossibleDates));
+    if (selection.impossibleDates > 0)
+        notes.append(counted(selection.impossibleDates,
+                             QStringLiteral("record has a date that exists in no year and is left out."),
+                             QStringLiteral("records have a date that exists in no year and are left out.")));
     if (file.status == DataFileReader::CountStatus::TooMany)
         notes.append(QStringLiteral("%1 needs the editor's attention: it holds more than %2 records, and only the "
                                     "first %2 are reminded of.")
@@ -291,9 +287,7 @@ QString notificationSummary(const Report &report)
     const qsizetype count = report.lines.size();
     if (count == 0)
         return QStringLiteral("Almanook: a note");
-    if (count == 1)
-        return QStringLiteral("Almanook: 1 reminder");
-    return QStringLiteral("Almanook: %1 reminders").arg(count);
+    return QStringLiteral("Almanook: ") + counted(count, QStringLiteral("reminder"), QStringLiteral("reminders"));
 }
 
 QString notificationBody(const Report &report, bool markup)
@@ -311,4 +305,4 @@ QString notificationBody(const Report &report, bool markup)
     return all.join(QLatin1Char('\n'));
 }
 
-} // namespace Reminders
+} // namespace DueRule

@@ -12,7 +12,7 @@
 
 // The reminder's core: what the data file holds, what is due on a given day and what is said about it. No
 // widgets and no D-Bus, so the program around it only prints and notifies.
-namespace Reminders {
+namespace DueRule {
 
 // The widest `--days` window: a year ahead, leap day included.
 constexpr int MaxDays = 366;
@@ -43,7 +43,7 @@ bool isImpossibleDate(const ReminderRecord &record);
 // year or with an earlier one (reminded of until it is deleted). Otherwise it falls in its own year only.
 bool isRecurring(const ReminderRecord &record, int year);
 // A one-time record that recurs: its texts carry OneTimeMark.
-bool oneTimeMark(const ReminderRecord &record, int year);
+bool carriesOneTimeMark(const ReminderRecord &record, int year);
 extern const QString OneTimeMark; // "one time only: delete it in the editor once it has passed"
 // The record's name and event as the reminder writes them: trimmed, a run of control characters one blank, joined
 // by " - " when both are there ("Town fair - Bake sale").
@@ -54,7 +54,7 @@ struct Occurrence
 {
     QDate date;
     int daysAhead = 0; // 0 is today
-    bool oneTimeMark = false; // a one-time record without a year of its own ahead: it repeats until deleted
+    bool markedOneTime = false; // a one-time record without a year of its own ahead: it repeats until deleted
 };
 // None for an impossible date, and for a one-time record whose own date has passed.
 std::optional<Occurrence> nextOccurrence(const ReminderRecord &record, QDate today);
@@ -69,7 +69,7 @@ struct Due
     int daysAhead = 0; // 0 is today
     QDate date; // the occurrence
     int age = 0; // the age or anniversary reached on that date; 0 when the record has no year or it is not above 0
-    bool oneTimeMark = false; // see Occurrence
+    bool markedOneTime = false; // see Occurrence
 };
 
 // The due records, soonest first and in file order on the same date, and the records left out for their dates.
@@ -108,4 +108,4 @@ constexpr qsizetype NotifiedLines = 10;
 // service reads markup.
 QString notificationBody(const Report &report, bool markup = false);
 
-} // namespace Reminders
+} // namespace DueRule

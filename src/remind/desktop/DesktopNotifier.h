@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remind/Notifier.h"
+#include "remind/desktop/Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,7 +24,7 @@ public:
     explicit DesktopNotifier(BusSource bus);
     explicit DesktopNotifier(QDBusConnection bus);
 
-    bool notify(const Reminders::Report &report) override;
+    bool notify(const DueRule::Report &report) override;
     QString lastError() const override { return m_lastError; }
     void withdraw() override;
 
