@@ -15,7 +15,7 @@ dest="${XDG_DATA_HOME:-$HOME/.local/share}/almanook"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "The editor is installed in $dest, but there is no display to show it on."
-    echo "Start it from a desktop session: $dest/almanook_editor"
+    echo "Start it from a desktop session: almanook_editor (or $dest/almanook_editor)"
     exit 1
 fi
 echo "Starting the editor from $dest"

@@ -2,7 +2,7 @@
 // the date order, and a plain read of the data file with a flushed copy written out.
 #include "BenchFiles.h"
 #include "BenchRecords.h"
-#include "ReferenceBubbleSort.h"
+#include "support/ReferenceBubbleSort.h"
 
 #include "store/DataFileProtocols.h"
 #include "store/RecordStore.h"

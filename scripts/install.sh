@@ -191,8 +191,8 @@ link_programs() {
     case ":$PATH:" in
     *":$bin:"*) ;;
     *)
-        echo "$bin is not on your PATH yet: it is at your next login (Debian's ~/.profile adds it once it exists)."
-        echo "For this shell: export PATH=\"$bin:\$PATH\""
+        echo "$bin is not on your PATH: Debian's own ~/.profile adds it at login once it exists; otherwise, and for"
+        echo "this shell, run (and add to your shell's profile): export PATH=\"$bin:\$PATH\""
         ;;
     esac
 }

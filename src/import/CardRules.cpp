@@ -42,12 +42,17 @@ bool isDateProperty(const VCardProperty &property)
 // a blank. Combining marks are joined to their letters first, as Windows-1252 has only the joined ones.
 QString cleaned(const QString &text)
 {
-    QString out = text.normalized(QString::NormalizationForm_C);
-    for (QChar &c : out) {
+    QString out;
+    for (QChar c : text.normalized(QString::NormalizationForm_C)) {
+        // Marks that only steer how text shows (the direction marks and overrides, joiners, a soft hyphen) are
+        // nothing a name in the data file needs, and could turn a line of a terminal round.
+        if (c.category() == QChar::Other_Format)
+            continue;
         if (c == QLatin1Char('"'))
             c = QLatin1Char('\'');
         else if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
+        out += c;
     }
     return out.trimmed();
 }
@@ -124,10 +129,12 @@ QString writable(const QString &text, const QString &what, QStringList &notes)
 {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return Windows1252::canEncode(c); }))
         return text;
-    const QString nearest = cleaned(NearestLetters::inWindows1252(text));
+    // More than a field holds is never written, and ICU takes time in the square of a long text's length.
+    constexpr qsizetype Most = 8 * NameWidth;
+    const QString nearest = cleaned(NearestLetters::inWindows1252(text.first(std::min(text.size(), Most))));
     if (!nearest.isEmpty())
         notes.append(QStringLiteral("%1 \"%2\" is written \"%3\", in the nearest letters the data file has.")
-                         .arg(what, echoed(text), nearest));
+                         .arg(what, echoed(text), echoed(nearest)));
     return nearest;
 }
 
@@ -145,7 +152,12 @@ std::optional<Event> eventOf(const Labels &labels, const VCardProperty &date, QS
         label = match.captured(1).trimmed();
     if (label.compare(Anniversary, Qt::CaseInsensitive) == 0)
         return Event {AnniversaryBytes, QStringLiteral("the anniversary")};
-    label = writable(cleaned(label), QStringLiteral("the label"), notes);
+    const QString given = cleaned(label);
+    label = writable(given, QStringLiteral("the label"), notes);
+    if (label.isEmpty() && !given.isEmpty())
+        notes.append(QStringLiteral("the label \"%1\" has no letter the data file can hold, so the date is named "
+                                    "\"Other\".")
+                         .arg(echoed(given)));
     if (label.isEmpty())
         label = QStringLiteral("Other");
     const QString what = QStringLiteral("the date \"%1\"").arg(echoed(label));

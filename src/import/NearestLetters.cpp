@@ -39,9 +39,11 @@ std::unique_ptr<icu::Transliterator> made(const char *id)
     return rules;
 }
 
+// Russian names as people write them in Latin letters (BGN's rules: "Юлия" as "Yuliya", not ISO 9's "Ûliâ"), then
+// every script, what BGN left of Cyrillic included, by ICU's general rules.
 const icu::Transliterator *anyLatin()
 {
-    thread_local const std::unique_ptr<icu::Transliterator> rules = made("Any-Latin");
+    thread_local const std::unique_ptr<icu::Transliterator> rules = made("Russian-Latin/BGN; Any-Latin");
     return rules.get();
 }
 
@@ -64,9 +66,12 @@ QString transliterated(const icu::Transliterator *rules, QStringView text)
 QString nearest(QStringView run)
 {
     QString latin = transliterated(anyLatin(), run);
-    if (fits(latin))
+    // Chinese comes as pinyin with tone marks, which names are not written with, and some of which the code page
+    // lacks: "wáng wěi" for 王伟 is "wang wei", as "wáng míng" for 王明 is "wang ming".
+    const bool chinese = std::any_of(run.begin(), run.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+    if (fits(latin) && !chinese)
         return latin;
-    // "wáng wěi" for 王伟: the whole run without its marks, so that its letters stay alike.
+    // The whole run without its marks, so that its letters stay alike.
     QString bare;
     for (const QChar c : latin.normalized(QString::NormalizationForm_D)) {
         if (c.category() != QChar::Mark_NonSpacing)

@@ -12,7 +12,9 @@ QString TerminalOutput::visible(QStringView text)
     QString out = text.toString();
     for (QChar &c : out) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+        // The control characters, and the marks that turn the direction of what follows them round.
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e)
+            || (u >= 0x2066 && u <= 0x2069))
             c = QChar::ReplacementCharacter;
     }
     return out;

@@ -7,8 +7,9 @@
 // What the command-line programs need of their standard streams, whatever they were started with.
 namespace TerminalOutput {
 
-// `text` with each control character (C0, DEL, C1) shown as U+FFFD, so that bytes of a file or an argument cannot
-// move the cursor, retitle or clear the terminal, or start a line of their own.
+// `text` with each control character (C0, DEL, C1) and each mark of direction (U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) shown as U+FFFD, so that bytes of a file or an argument cannot move the cursor, retitle or clear
+// the terminal, start a line of their own, or turn a line round.
 QString visible(QStringView text);
 
 // Gives each of the standard descriptors that was closed at the start a stand-in that fails every read or write

@@ -19,7 +19,9 @@ Names namesOf(const auto &rows)
     return names;
 }
 
-// The table row by row, numbered from 1 as the command walks it.
+// The table row by row, numbered from 1 as the command walks it: a transcript of the required rows in their order,
+// which holds the table to its list and no more. Whether each row's control shows the font is told by the test that
+// walks the real windows (FontCommand, AChoiceGoesToAll48ControlsOfHiddenWindowsAndToTheFile).
 Names expectedRows()
 {
     Names rows;

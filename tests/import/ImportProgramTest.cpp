@@ -1,8 +1,8 @@
 // The plan, the question and the exit statuses of the import, run on a scratch folder with its console in memory.
 #include "import/ImportProgram.h"
-#include "../store/StoreTestSupport.h"
 #include "import/ImportPlan.h"
 #include "store/SingleInstance.h"
+#include "support/StoreTestSupport.h"
 
 #include <QBuffer>
 
@@ -222,6 +222,17 @@ TEST_F(ImportRun, NotesSayWhatWasFoundBoundedAndWithoutControlCharacters)
     EXPECT_TRUE(out.contains(QStringLiteral(", card 1000 (C999): the birthday \"x\"")));
     EXPECT_FALSE(out.contains(QStringLiteral("(C1000)")));
     EXPECT_TRUE(out.contains(QStringLiteral("\n500 more notes are not shown.\n0 records to add")));
+}
+
+// Marks of direction in a value cannot turn a note's line round on the terminal.
+TEST_F(ImportRun, MarksOfDirectionInAValueAreShownAsPlaceholders)
+{
+    const QString turned = dir.filePath(QStringLiteral("turned.vcf"));
+    writeBytes(turned,
+               "BEGIN:VCARD\r\nFN:K\r\nBDAY:\xe2\x80\xae"
+               "1990\xe2\x81\xa6x\r\nEND:VCARD\r\n");
+    EXPECT_EQ(run({QStringLiteral("--dry-run"), turned}), ImportProgram::Done);
+    EXPECT_TRUE(out.contains(QStringLiteral("the birthday \"\ufffd1990\ufffdx\" is not a date"))) << out.toStdString();
 }
 
 // One card of many dates with one name and day, each of its own label, is planned in time in proportion to it: the

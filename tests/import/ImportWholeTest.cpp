@@ -1,8 +1,8 @@
 // The real almanook_import, copied into a scratch program folder as it is installed, run as a user runs it: the
 // data file it leaves (against lines built here from the format alone), the files it must not touch, the question
 // on a terminal, the editor's lock, and a kill at any moment.
-#include "../store/StoreTestSupport.h"
 #include "store/SingleInstance.h"
+#include "support/StoreTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

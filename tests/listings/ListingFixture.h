@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../shell/ShellFixture.h"
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include <QDate>
 

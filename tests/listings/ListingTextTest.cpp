@@ -1,4 +1,4 @@
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "listings/ListingModel.h"
 #include "listings/ListingText.h"

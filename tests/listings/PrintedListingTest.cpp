@@ -1,6 +1,6 @@
 // The printed listing on Qt's printer, written to a PDF file and read back with pdftotext: what is on each page,
 // and where.
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "listings/ListingText.h"
 #include "listings/PrintedListing.h"

@@ -1,5 +1,5 @@
 #include "../shell/ShellFixture.h"
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "maintenance/FrmDelete.h"
 #include "platform/PickList.h"

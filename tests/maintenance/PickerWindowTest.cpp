@@ -1,5 +1,5 @@
 #include "../shell/ShellFixture.h"
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "font/FontsFile.h"
 #include "maintenance/FrmChange1.h"

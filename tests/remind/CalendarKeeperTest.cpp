@@ -1,4 +1,4 @@
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "remind/CalendarFile.h"
 #include "remind/CalendarKeeper.h"

@@ -1,6 +1,6 @@
 // Where a calendar may be written: never over one of the records' own files, only to a plain file, never through a
 // link another user planted in a shared folder, and with the records' privacy.
-#include "../store/StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "remind/CalendarFile.h"
 #include "store/SingleInstance.h"

@@ -1,4 +1,3 @@
-#include "../store/StoreTestSupport.h"
 #include "ArgumentsPrinter.h"
 #include "PrivateBus.h"
 #include "remind/RemindProgram.h"
@@ -6,6 +5,7 @@
 #include "remind/desktop/BusConnection.h"
 #include "remind/desktop/DesktopNotifier.h"
 #include "remind/desktop/SessionWatch.h"
+#include "support/StoreTestSupport.h"
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "../store/StoreTestSupport.h"
 #include "ShellFixture.h"
+#include "support/StoreTestSupport.h"
 
 #include "platform/FormSupport.h"
 #include "platform/Pictures.h"

@@ -1,6 +1,6 @@
 // Whose the records stay: the super-user (an editor or import run through sudo) writes them for their owner, another
 // user is refused before anything is written, and a records folder that cannot be made says why.
-#include "StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "store/DataFileProtocols.h"
 #include "store/RecordsFolder.h"

@@ -1,6 +1,6 @@
-#include "StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
-#include "ReferenceBubbleSort.h"
+#include "support/ReferenceBubbleSort.h"
 
 #include <QDir>
 

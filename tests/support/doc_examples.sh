@@ -14,7 +14,11 @@ fail() {
 }
 
 program='^almanook_(remind|import)( |$)'
-examples() { # kind file
+examples() { # kind file: the lines that start with a program's name
+    examples_all "$1" "$2" | grep -E "$program" || true
+}
+
+examples_all() { # kind file: every line of the examples
     case $1 in
     help) # <pre> blocks, the HTML's entities undone
         awk '/<pre>/ { inside = 1 } inside { print } /<\/pre>/ { inside = 0 }' "$2" |
@@ -25,7 +29,17 @@ examples() { # kind file
     man) # between .EX and .EE, roff's escapes of the minus undone
         { if [[ "$2" == *.gz ]]; then zcat -- "$2"; else cat -- "$2"; fi; } |
             awk '/^\.EX/ { inside = 1; next } /^\.EE/ { inside = 0 } inside { print }' | sed 's/\\-/-/g' ;;
-    esac | sed 's/^[[:space:]]*//' | grep -E "$program" || true
+    esac | sed 's/^[[:space:]]*//'
+}
+
+# A command given by a program's path rather than its name (a per-user path that is not every user's), and a home
+# path of one user given as an example, are faults of their own.
+paths_given() { # kind file
+    local found
+    found=$(examples_all "$1" "$2" | grep -E '^[^ ]*/almanook_(remind|import)( |$)' || true)
+    [ -z "$found" ] || fail "$2 gives a program by its path: $found"
+    found=$(grep -E '/home/[a-z]' "$2" 2>/dev/null || { [[ "$2" == *.gz ]] && zcat -- "$2" | grep -E '/home/[a-z]'; } || true)
+    [ -z "$found" ] || fail "$2 gives one user's home as an example: $found"
 }
 
 ran=0
@@ -46,9 +60,12 @@ run_all() { # kind file [required]
 
 work_err=$(mktemp)
 trap 'rm -f "$work_err"' EXIT
+paths_given help "$help"
+paths_given readme "$readme"
 run_all help "$help" required
 run_all readme "$readme" required
 for page in "$@"; do
+    paths_given man "$page"
     run_all man "$page"
 done
 echo "the documentation's $ran commands all run by their names"

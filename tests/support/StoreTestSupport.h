@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../support/QtPrinters.h"
 #include "store/RecordStore.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QString>
