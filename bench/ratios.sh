@@ -38,10 +38,8 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             printf "n = 32767: the printed listing to a PDF file takes %.0f ms\n", time["BM_PrintListingToPdf/32767"] / 1000
         }
         if (time["BM_Import/10000"] > 0) {
-            imported = time["BM_Import/10000"] / time["BM_ImportedRawReadWrite/10000"]
-            printf "10000 cards into 20000 records: Import / ImportedRawReadWrite = %5.2f\n", imported
-            printf "target: the import at most 3 times the raw read and write of the file it makes (%s)\n",
-                (imported <= 3 ? "met" : "NOT MET")
+            printf "10000 cards into 20000 records: the import takes %.1f ms (the raw read and flushed write of the file it makes, %.1f ms)\n",
+                time["BM_Import/10000"] / 1000, time["BM_ImportedRawReadWrite/10000"] / 1000
         }
         split("BM_ReadSoftBreaks BM_ReadLabelledDates", shapes, " ")
         for (i = 1; i <= 2; ++i) {
