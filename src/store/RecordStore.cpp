@@ -514,15 +514,14 @@ RecordStore::Recovery RecordStore::RestoreBackup()
     const QString backup = target(BackupFileName);
     // The restored file takes the damaged one's read bits, as every file written in place of the data file.
     const std::optional<FileLayer::Attributes> attributes = attributesAfter(data);
-    const std::optional<int> permissions = attributes ? std::optional(attributes->permissions) : std::nullopt;
     if (data == dataFilePath() && backup == backupFilePath()) {
         const int before = m_files->facts(backup).permissions;
         bool changed = false;
-        if (permissions && *permissions != before) {
+        if (attributes && attributes->permissions != before) {
             // Putting the records back matters more than their mode: a back up whose mode cannot be changed (one
             // left by another account, say) still takes the data file's place.
             try {
-                m_files->setPermissions(backup, *permissions);
+                m_files->setPermissions(backup, attributes->permissions);
                 changed = true;
             } catch (const StoreError &error) {
                 qCInfo(lcStore) << "The back up keeps its own permissions in the data file's place:" << error.message();
