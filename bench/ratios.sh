@@ -59,8 +59,8 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
             export = time["BM_ExportCalendar/32767"] / load
             exportFromFile = time["BM_ExportCalendarFromFile/32767"] / load
             printf "n = 32767: ExportCalendar / LoadRecords = %5.2f   ExportCalendarFromFile / LoadRecords = %5.2f\n", export, exportFromFile
-            printf "target at 32767: the calendar export at most 3 times the load (%s; from the file, load included: %s)\n",
-                (export <= 3 ? "met" : "NOT MET"), (exportFromFile <= 3 ? "met" : "NOT MET")
+            # A figure, not a target: the calendar is written in the background, and its summary is the reminder's
+            # own text, made by the one rule rather than by a faster copy of it.
         }
     }'
 

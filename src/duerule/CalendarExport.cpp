@@ -1,7 +1,6 @@
 #include "duerule/CalendarExport.h"
 
 #include "duerule/RemindLog.h"
-#include "store/Windows1252.h"
 
 #include <QDate>
 #include <QHash>
@@ -166,14 +165,14 @@ std::optional<Event> eventOf(const ReminderRecord &record, int thisYear)
         const int year = record.Year;
         if (year > LastYear)
             return std::nullopt;
-        const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
+        const int day = DueRule::dayIn(year, record.Month, record.Day);
         return Event {{year, record.Month, day}, false, false};
     }
     // The year's last day must have a next day a DATE can hold.
     const int year = record.Year >= FirstGregorianYear && record.Year <= std::min(thisYear, LastYear - 1)
         ? int(record.Year)
         : AnyYear;
-    const int day = leapDay && !QDate::isLeapYear(year) ? 28 : record.Day;
+    const int day = DueRule::dayIn(year, record.Month, record.Day);
     return Event {{year, record.Month, day}, true, leapDay};
 }
 

@@ -10,25 +10,10 @@ namespace DueRule {
 
 namespace {
 
-// Days since 1 January 1970 of a date of the proleptic Gregorian calendar: plain arithmetic, so that looking at
-// every record of a full file costs no calendar object.
+// The day number of a date that exists, for differences of days.
 int dayNumber(int year, int month, int day)
 {
-    const int y = month <= 2 ? year - 1 : year;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-// The longest each month gets in any year: 29 February exists, in leap years.
-constexpr std::array<int, 13> LongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// The record's day in `year`: 29 February falls on 28 February in other years.
-int dayIn(int year, int month, int day)
-{
-    return month == 2 && day == 29 && !QDate::isLeapYear(year) ? 28 : day;
+    return int(QDate(year, month, day).toJulianDay());
 }
 
 // What the due rule needs of "today", worked out once for a whole file.
@@ -186,7 +171,13 @@ FileRecords readFolder(const QString &folder)
 
 bool isImpossibleDate(const ReminderRecord &record)
 {
-    return record.Month < 1 || record.Month > 12 || record.Day < 1 || record.Day > LongestMonth[record.Month];
+    // 29 February exists, in the leap year 2000.
+    return !QDate(2000, record.Month, record.Day).isValid();
+}
+
+int dayIn(int year, int month, int day)
+{
+    return month == 2 && day == 29 && !QDate::isLeapYear(year) ? 28 : day;
 }
 
 std::optional<Occurrence> nextOccurrence(const ReminderRecord &record, QDate today)

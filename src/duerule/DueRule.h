@@ -38,6 +38,8 @@ FileRecords readBytes(QByteArrayView bytes);
 
 // The date of the record in no year (31 April, month 13, day 0): such a record is never due.
 bool isImpossibleDate(const ReminderRecord &record);
+// The record's day in `year`: 29 February falls on 28 February in other years.
+int dayIn(int year, int month, int day);
 
 // Whether the record comes back each year when this is `year`: a yearly record, and a one-time record without a
 // year or with an earlier one (reminded of until it is deleted). Otherwise it falls in its own year only.

@@ -15,7 +15,6 @@ namespace CardRules {
 namespace {
 
 const QString Anniversary = QStringLiteral("Anniversary");
-// Shared by every record that has them.
 const QByteArray BirthdayBytes = QByteArrayLiteral("Birthday");
 const QByteArray AnniversaryBytes = QByteArrayLiteral("Anniversary");
 
@@ -310,7 +309,8 @@ Contact contactOf(const VCard &card)
         contact.skipped = int(dates.size());
         return contact;
     }
-    // Looked up once a card, not by each date: a card of many labelled dates is read in time in proportion to it.
+    // Looked up once a card, not by each date: a card of many labelled dates is read in time in proportion to it
+    // (BM_ReadLabelledDates).
     const Labels labels
         = std::any_of(dates.cbegin(), dates.cend(), [](const VCardProperty *p) { return p->name == AppleDate; })
         ? labelsOf(card)

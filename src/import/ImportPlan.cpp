@@ -12,9 +12,9 @@ ImportPlan::Key ImportPlan::keyOf(const ReminderRecord &record)
             record.eventBytes().trimmed().toByteArray()};
 }
 
-size_t qHash(const ImportPlan::Key &key, size_t seed)
+size_t ImportPlan::KeyHash::operator()(const Key &key) const
 {
-    return qHashMulti(seed, key.name, key.month, key.day, key.event);
+    return qHashMulti(0, key.name, key.month, key.day, key.event);
 }
 
 ImportPlan::ImportPlan(const RecordArray &existing, int count, bool oneWeek)
@@ -79,7 +79,7 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.TwoWeeks = !m_oneWeek;
         // A record the file or an earlier card gives already is listed, not added.
         Key key = keyOf(record);
-        if (m_keys.contains(key)) {
+        if (m_keys.count(key) != 0) {
             m_known.push_back(record);
             continue;
         }

@@ -5,9 +5,9 @@
 #include "store/ReminderRecord.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <unordered_set>
 #include <vector>
 
 // What an import adds to the data file: a record for each birthday and anniversary of the cards, but none whose
@@ -52,7 +52,13 @@ private:
     void addNote(const QString &note);
     static Key keyOf(const ReminderRecord &record);
 
-    QSet<Key> m_keys; // of the file's records and of those to add
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const;
+    };
+    // Of the file's records and of those to add. A standard set: Qt's grows its table in a function that may not
+    // throw, so that memory running out there would end the program before it could say so.
+    std::unordered_set<Key, KeyHash> m_keys;
     bool m_oneWeek;
     std::vector<ReminderRecord> m_records;
     QStringList m_notes;
@@ -60,5 +66,3 @@ private:
     std::vector<ReminderRecord> m_known; // the cards' records the file or the import has already
     int m_skipped = 0;
 };
-
-size_t qHash(const ImportPlan::Key &key, size_t seed = 0);

@@ -246,9 +246,6 @@ QString VCardProperty::parameter(const QString &wanted, bool *found) const
 
 QString VCardProperty::text() const
 {
-    // Most values hold no escape: they are handed on without a copy. They are short: looked at inline.
-    if (std::none_of(value.begin(), value.end(), [](QChar c) { return c == QLatin1Char('\\'); }))
-        return value;
     return unescape(value);
 }
 
@@ -327,6 +324,9 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
         read(utf8, wanted, take);
         return;
     }
+    // The file's own byte order mark; files joined one after the other may each have one too (below).
+    if (bytes.startsWith(ByteOrderMark))
+        bytes = bytes.sliced(ByteOrderMark.size());
     VCard card;
     int depth = 0; // a card inside a card (version 2.1's AGENT) is passed over
     // Only right after an AGENT without a value does a BEGIN open a card inside the card; anywhere else it starts

@@ -34,10 +34,6 @@ struct VCard
     const VCardProperty *first(const QString &name) const;
 };
 
-// Moved in memory as they are: a card's list grows without a copy of each property.
-Q_DECLARE_TYPEINFO(VCardProperty, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(VCard, Q_RELOCATABLE_TYPE);
-
 namespace VCardReader {
 
 // The cards of `bytes`: UTF-8 with or without a byte-order mark, lines ending in CR LF, LF or CR. Text outside

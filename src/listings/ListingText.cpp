@@ -1,5 +1,7 @@
 #include "listings/ListingText.h"
 
+#include "store/Blanks.h"
+
 #include <array>
 
 namespace {
@@ -11,17 +13,6 @@ const std::array<QString, 12> MonthAbbreviations = {
 };
 
 const QString FourBlanks = QStringLiteral("    ");
-
-// Blanks only: any other character a file from elsewhere holds at either end is part of the text.
-QString withoutBlanksAround(const QString &text)
-{
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.sliced(first, last - first);
-}
 
 } // namespace
 

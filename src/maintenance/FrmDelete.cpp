@@ -1,5 +1,7 @@
 #include "maintenance/FrmDelete.h"
 
+#include "store/Blanks.h"
+
 #include "context/ProgramContext.h"
 #include "platform/HelpTopics.h"
 #include "platform/MessageBoxes.h"
@@ -33,12 +35,8 @@ void FrmDelete::pick(int selected, const ReminderRecord &listed)
 {
     const int position = selected + 1;
 
-    // Only blanks are trimmed: the name as the user typed it, whatever else it holds.
-    QString name = listed.nameText();
-    while (name.startsWith(QLatin1Char(' ')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
+    // The name as the user typed it, whatever else it holds.
+    const QString name = withoutBlanksAround(listed.nameText());
     const auto answer = m_context.messages.show(this,
                                                 {QStringLiteral("Do you really want to delete [%1]?").arg(name),
                                                  QStringLiteral("!!!HEY!!!"),

@@ -247,13 +247,13 @@ TEST(Calendar, HasItsHeaderEveryLineShortWithCrLfAndTheNotesOfTheReminder)
     EXPECT_EQ(CalendarExport::calendar(tooMany, Today, Stamp, "2.5").notes, DueRule::noteLines({}, tooMany));
 }
 
-// The summary is made from the bytes straight for most records; whatever the bytes, it says what the reminder
-// writes: each byte inside a name, at its edges, and in an event, among blanks.
+// Whatever the bytes, the summary says what the reminder writes: each byte inside a name, at its edges, and in an
+// event, among blanks.
 TEST(Calendar, SummaryIsTheRemindersTextForEveryByte)
 {
     for (int b = 0; b < 256; ++b) {
         const QByteArray c(1, char(b));
-        // Short fields and long ones, as texts of eight bytes and more are looked at eight bytes at a time.
+        // Short fields and long ones.
         for (const auto &[name, event] :
              {std::pair {"Ann" + c + "Lee", QByteArray("x")}, std::pair {c + "Ann", "x" + c},
               std::pair {"  " + c, c + c + " Fair"}, std::pair {c, QByteArray()},
