@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev              # Qt's widgets, printing and D-Bus, with the xcb platform
     libicu-dev                # the import writes names in the letters the data file has
     libcups2-dev              # the print server's answer to a job
+    qtkeychain-qt6-dev        # the calendar server's password in the desktop's keyring
 )
 tests=(
     libgtest-dev libbenchmark-dev
@@ -26,6 +27,8 @@ tests=(
     dpkg-dev lintian appstream man-db   # the package is built (dpkg-shlibdeps, dpkg-buildflags) and checked
     python3-icalendar python3-dateutil   # the reminder's calendar is read back by a real iCalendar reader
     at-spi2-core python3-pyatspi   # the editor read through the accessibility bus, as a screen reader reads it
+    radicale python3-caldav   # a real calendar and address book server, read back as a phone reads it
+    gnome-keyring libsecret-1-0 openssl iproute2   # the keyring, a server's own certificate, a network of the tests' own
 )
 case "${1:-}" in
 --tests) packages+=("${tests[@]}") ;;

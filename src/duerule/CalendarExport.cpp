@@ -1,8 +1,11 @@
 #include "duerule/CalendarExport.h"
 
 #include "duerule/RemindLog.h"
+#include "store/DataFileReader.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
 
@@ -433,6 +436,18 @@ Calendar calendar(const DueRule::FileRecords &file, QDate today, const QDateTime
     text.resize(out.at() - text.data());
     result.notes = DueRule::noteLines(selection, file);
     return result;
+}
+
+Calendar ofFolder(const QString &folder, QDate today, const QString &version)
+{
+    const QString data = QDir(folder).filePath(DataFileReader::DataFileName);
+    // Looked at before the reading: a file replaced in between gives the older time, and the next look a new
+    // calendar.
+    QDateTime stamp = QFileInfo(data).lastModified();
+    // A data file made between the look and the reading: stamped now, and made again at the next look.
+    if (!stamp.isValid())
+        stamp = QDateTime::currentDateTimeUtc();
+    return calendar(DueRule::readFolder(folder), today, stamp, version);
 }
 
 } // namespace CalendarExport

@@ -24,6 +24,10 @@ struct Calendar
 // calendar programs read an empty calendar, and an invented event would show in them.
 Calendar calendar(const DueRule::FileRecords &file, QDate today, const QDateTime &stamp, const QString &version);
 
+// The calendar of `folder`'s data file for `today`, stamped with the data file's modification time. Throws
+// StoreError, as DueRule::readFolder does, when the data file exists but cannot be read.
+Calendar ofFolder(const QString &folder, QDate today, const QString &version);
+
 // The VEVENT of one record, or nothing for a date in no year or one a DATE cannot hold (a year past 9999). `rank`
 // counts the identical lines before it, from 1. Folded and with CR LF line ends, as in the calendar.
 QByteArray event(const ReminderRecord &record, int rank, QDate today, const QDateTime &stamp);

@@ -216,18 +216,6 @@ bool holds(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-CalendarExport::Calendar ofFolder(const QString &folder, QDate today, const QString &version)
-{
-    const QString data = QDir(folder).filePath(DataFileReader::DataFileName);
-    // Looked at before the reading: a file replaced in between gives the older time, and the next look a new
-    // calendar.
-    QDateTime stamp = QFileInfo(data).lastModified();
-    // A data file made between the look and the reading: stamped now, and made again at the next look.
-    if (!stamp.isValid())
-        stamp = QDateTime::currentDateTimeUtc();
-    return CalendarExport::calendar(DueRule::readFolder(folder), today, stamp, version);
-}
-
 Target target(const QString &path, const QString &folder)
 {
     const QString shown = QDir::toNativeSeparators(path);

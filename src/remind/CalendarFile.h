@@ -9,10 +9,6 @@
 // The calendar file the user names: made from the folder's data file, written whole or not at all.
 namespace CalendarFile {
 
-// The calendar of `folder`'s data file for `today`, stamped with the data file's modification time. Throws
-// StoreError, as DueRule::readFolder does, when the data file exists but cannot be read.
-CalendarExport::Calendar ofFolder(const QString &folder, QDate today, const QString &version);
-
 struct Target
 {
     QString path; // the file to replace: the one named, or the file its links lead to

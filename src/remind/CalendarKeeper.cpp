@@ -62,7 +62,7 @@ void CalendarKeeper::update()
     }
     CalendarExport::Calendar calendar;
     try {
-        calendar = CalendarFile::ofFolder(m_folder, m_today, m_version);
+        calendar = CalendarExport::ofFolder(m_folder, m_today, m_version);
     } catch (const StoreError &error) {
         // The reminder says it already, in its output and its notification; the calendar stays as it was.
         qCInfo(lcRemind).noquote() << "the calendar is left as it was:" << error.message();

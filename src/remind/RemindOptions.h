@@ -18,6 +18,18 @@ struct RemindOptions
     bool help = false;
     bool version = false;
 
+    // The user's calendar server: set up, publish, forget.
+    std::optional<QString> caldavSetup; // --caldav-setup URL: the address the user typed
+    QString user; // --user NAME
+    std::optional<QString> passwordCommand; // --password-command CMD
+    QString caFile; // --cafile FILE
+    QString fingerprint; // --trust-fingerprint SHA256, as 64 hex digits
+    bool allowHttp = false; // --allow-http
+    std::optional<QString> calendar; // --calendar URL: an existing calendar instead of making one
+    bool caldav = false; // --caldav: publish (and exit, unless --stay)
+    bool caldavForget = false; // --caldav-forget
+    bool deleteCalendar = false; // --delete-calendar, with --caldav-forget
+
     // `arguments` includes the program's name first, as QCoreApplication::arguments() gives it.
     static struct ParsedRemindOptions parse(const QStringList &arguments);
     static QString helpText();

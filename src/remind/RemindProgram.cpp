@@ -1,6 +1,7 @@
 #include "remind/RemindProgram.h"
 
 #include "duerule/RemindLog.h"
+#include "remind/CalDavCommands.h"
 #include "remind/CalendarFile.h"
 #include "remind/RemindOptions.h"
 #include "remind/StayLock.h"
@@ -191,7 +192,7 @@ int exportCalendar(const QString &path, QDate today, const QString &folder, QTex
 {
     CalendarExport::Calendar calendar;
     try {
-        calendar = CalendarFile::ofFolder(folder, today, QCoreApplication::applicationVersion());
+        calendar = CalendarExport::ofFolder(folder, today, QCoreApplication::applicationVersion());
     } catch (const StoreError &error) {
         err << Name << ": " << TerminalOutput::visible(error.message()) << Qt::endl;
         return FileUnreadable;
@@ -250,6 +251,13 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
         }
         return Done;
     }
+    const QDate today = options.date.value_or(QDate::currentDate());
+    if (options.caldavSetup)
+        return CalDavCommands::setUp(options, folder, today, out, err);
+    if (options.caldavForget)
+        return CalDavCommands::forget(options, folder, out, err);
+    if (options.caldav && !options.stay)
+        return CalDavCommands::publish(folder, today, out, err);
     if (options.stay)
         return stay(options, folder, out, err);
     if (options.ics)

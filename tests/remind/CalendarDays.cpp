@@ -43,7 +43,8 @@ int main(int argc, char *argv[])
             lines += line.toUtf8() + '\n';
         const QString name = day.toString(Qt::ISODate);
         if (!save(out.filePath(name + QStringLiteral(".txt")), lines)
-            || !save(out.filePath(name + QStringLiteral(".ics")), CalendarFile::ofFolder(folder, day, version).text)) {
+            || !save(out.filePath(name + QStringLiteral(".ics")),
+                     CalendarExport::ofFolder(folder, day, version).text)) {
             std::fputs("remind_calendar_days: cannot write into the out folder\n", stderr);
             return 1;
         }

@@ -158,7 +158,7 @@ TEST_P(KeptCalendarOfAFolder, IsWrittenAgainWithinTwoSecondsOfEachChangeOfTheDat
     EXPECT_TRUE(waitFor([this] { return calendar().contains("SUMMARY:Cara - Birthday"); }, 2000))
         << "not rewritten within two seconds of an append to the data file";
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_EQ(calendar(), CalendarFile::ofFolder(program.path(), QDate(2026, 5, 20), QStringLiteral("1.0")).text);
+    EXPECT_EQ(calendar(), CalendarExport::ofFolder(program.path(), QDate(2026, 5, 20), QStringLiteral("1.0")).text);
     EXPECT_EQ(err, QString());
 }
 
@@ -201,7 +201,7 @@ TEST_F(KeptCalendar, IsLeftAloneWhenNothingInItChanges)
     EXPECT_EQ(updates.back(), true);
     EXPECT_NE(modified(calendarFile), LongAgo);
     EXPECT_TRUE(calendar().contains("one time only")) << calendar().toStdString();
-    EXPECT_EQ(calendar(), CalendarFile::ofFolder(program.path(), QDate(2027, 1, 1), QStringLiteral("1.0")).text);
+    EXPECT_EQ(calendar(), CalendarExport::ofFolder(program.path(), QDate(2027, 1, 1), QStringLiteral("1.0")).text);
 }
 
 TEST_F(KeptCalendar, ALinkAtTheCalendarIsWrittenThroughAndKeepsItsFileMode)

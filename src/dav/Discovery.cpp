@@ -1,0 +1,140 @@
+#include "dav/Discovery.h"
+
+#include "dav/DavLog.h"
+#include "dav/Multistatus.h"
+
+namespace Discovery {
+
+namespace {
+
+const DavClient::Headers Depth0 {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}};
+const DavClient::Headers Depth1 {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}};
+
+// The one response of a Depth 0 PROPFIND, or an error.
+std::optional<Multistatus::Response> propertiesOf(DavClient &client, QUrl &url, const QByteArray &properties,
+                                                  Found &found)
+{
+    DavAnswer answer = client.sendFollowing("PROPFIND", url, propfind(properties), Depth0);
+    if (!answer.answered()) {
+        found.failure = answer.failure;
+        found.error = answer.error;
+        return std::nullopt;
+    }
+    if (answer.status != 207) {
+        found.failure = DavAnswer::Failure::Unreachable;
+        found.error = QStringLiteral("%1 answered %2 at %3: it is no calendar server there, or not for this user.")
+                          .arg(DavClient::serverName(url))
+                          .arg(answer.status)
+                          .arg(url.path());
+        return std::nullopt;
+    }
+    std::optional<Multistatus::Response> first;
+    Multistatus::Reader reader(
+        [&](const Multistatus::Response &response) {
+            if (!first)
+                first = response;
+        },
+        64 * 1024);
+    if (!reader.add(answer.body) || !reader.finish() || !first) {
+        found.failure = DavAnswer::Failure::Unreachable;
+        found.error = QStringLiteral("%1 gave an answer that cannot be read: %2")
+                          .arg(DavClient::serverName(url), reader.error());
+        return std::nullopt;
+    }
+    return first;
+}
+
+} // namespace
+
+QByteArray propfind(const QByteArray &properties)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>)"
+           R"(<D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:A="urn:ietf:params:xml:ns:carddav"><D:prop>)"
+        + properties + "</D:prop></D:propfind>";
+}
+
+QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QString &resourceType, QString &error)
+{
+    QList<Collection> collections;
+    const DavAnswer answer = client.send("PROPFIND", home, propfind("<D:resourcetype/><D:displayname/>"), Depth1);
+    if (!answer.answered() || answer.status != 207) {
+        error = answer.answered() ? QStringLiteral("%1 answered %2 for the collections of %3.")
+                                        .arg(DavClient::serverName(home))
+                                        .arg(answer.status)
+                                        .arg(home.path())
+                                  : answer.error;
+        return collections;
+    }
+    Multistatus::Reader reader(
+        [&](const Multistatus::Response &response) {
+            if (!response.isA(resourceType))
+                return;
+            const QUrl url = home.resolved(QUrl(response.href));
+            QString name = response.text(Multistatus::dav("displayname")).trimmed();
+            if (name.isEmpty())
+                name = url.path().section(QLatin1Char('/'), -2, -2);
+            collections.append({url, name});
+        },
+        64 * 1024);
+    if (!reader.add(answer.body) || !reader.finish())
+        error = QStringLiteral("%1 gave a list of collections that cannot be read: %2")
+                    .arg(DavClient::serverName(home), reader.error());
+    return collections;
+}
+
+Found discover(DavClient &client, QUrl url)
+{
+    Found found;
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    const QByteArray principalProperties = "<D:current-user-principal/><D:resourcetype/>";
+    std::optional<Multistatus::Response> start = propertiesOf(client, url, principalProperties, found);
+    if ((!start || start->firstHref(Multistatus::dav("current-user-principal")).isEmpty())
+        && url.path() == QLatin1String("/") && found.failure != DavAnswer::Failure::Password
+        && found.failure != DavAnswer::Failure::Certificate && found.failure != DavAnswer::Failure::Insecure) {
+        // The server's root may say nothing: its well-known address leads to the user's principal.
+        QUrl wellKnown = url.resolved(QUrl(QStringLiteral("/.well-known/caldav")));
+        found = {};
+        start = propertiesOf(client, wellKnown, principalProperties, found);
+        url = wellKnown;
+    }
+    if (!start)
+        return found;
+    const QString principalHref = start->firstHref(Multistatus::dav("current-user-principal"));
+    if (principalHref.isEmpty()) {
+        found.failure = DavAnswer::Failure::Unreachable;
+        found.error = QStringLiteral("%1 does not say whose calendars are at %2: give the address of your calendars.")
+                          .arg(DavClient::serverName(url), url.path());
+        return found;
+    }
+    found.principal = url.resolved(QUrl(principalHref));
+    QUrl principal = found.principal;
+    const std::optional<Multistatus::Response> homes
+        = propertiesOf(client, principal, "<C:calendar-home-set/><A:addressbook-home-set/>", found);
+    if (!homes)
+        return found;
+    const QString calendarHome = homes->firstHref(Multistatus::caldav("calendar-home-set"));
+    if (calendarHome.isEmpty()) {
+        found.failure = DavAnswer::Failure::Unreachable;
+        found.error = QStringLiteral("%1 keeps no calendars for this user.").arg(DavClient::serverName(url));
+        return found;
+    }
+    found.calendarHome = principal.resolved(QUrl(calendarHome));
+    if (const QString addressBookHome = homes->firstHref(Multistatus::carddav("addressbook-home-set"));
+        !addressBookHome.isEmpty())
+        found.addressBookHome = principal.resolved(QUrl(addressBookHome));
+    found.calendars = collectionsIn(client, found.calendarHome, Multistatus::caldav("calendar"), found.error);
+    if (!found.error.isEmpty()) {
+        found.failure = DavAnswer::Failure::Unreachable;
+        return found;
+    }
+    if (!found.addressBookHome.isEmpty()) {
+        QString error;
+        found.addressBooks = collectionsIn(client, found.addressBookHome, Multistatus::carddav("addressbook"), error);
+        if (!error.isEmpty())
+            qCInfo(lcDav).noquote() << "no address books:" << error;
+    }
+    return found;
+}
+
+} // namespace Discovery

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dav/DavClient.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// Where a user's calendars and address books are, found from whatever address the user types: the server's root,
+// /.well-known/caldav, a principal or a collection (RFC 4791, RFC 6352, RFC 6764).
+namespace Discovery {
+
+struct Collection
+{
+    QUrl url;
+    QString name; // its display name, or the last part of its path
+};
+
+struct Found
+{
+    QUrl principal;
+    QUrl calendarHome;
+    QUrl addressBookHome; // empty when the server keeps no address books
+    QList<Collection> calendars;
+    QList<Collection> addressBooks;
+    DavAnswer::Failure failure = DavAnswer::Failure::None;
+    QString error; // empty when found
+};
+
+Found discover(DavClient &client, QUrl url);
+
+// The collections in `home` of the kind `resourceType` ("{urn:ietf:params:xml:ns:caldav}calendar", say).
+QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QString &resourceType, QString &error);
+
+// PROPFIND Depth 0 for `properties` ("<D:displayname/>..."), the names prefixed D:, C: or A:.
+QByteArray propfind(const QByteArray &properties);
+
+} // namespace Discovery

@@ -1,0 +1,124 @@
+#include "dav/Secrets.h"
+
+#include "dav/DavLog.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+namespace Secrets {
+
+namespace {
+
+const QString Service = QStringLiteral("almanook");
+constexpr int KeyringWaitMs = 30000;
+
+// Runs `job` and waits for it, 30 seconds at most: a keyring that never answers is no keyring.
+bool ran(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(KeyringWaitMs);
+    job.start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished;
+}
+
+QString keyringError(const QKeychain::Job &job)
+{
+    switch (job.error()) {
+    case QKeychain::EntryNotFound:
+        // QtKeychain says a locked keyring so, too.
+        return QStringLiteral("the keyring is locked or the entry is gone");
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("no keyring answers (none runs, or it is locked and there is no display to unlock "
+                              "it on)");
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return QStringLiteral("the keyring refused the access");
+    default:
+        return QStringLiteral("the keyring said: %1").arg(job.errorString());
+    }
+}
+
+} // namespace
+
+std::optional<QString> fromCommand(const QString &command, QString &reason)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), command});
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        reason = QStringLiteral("the password command could not be started: %1").arg(process.errorString());
+        return std::nullopt;
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        reason = QStringLiteral("the password command gave no password within 30 seconds");
+        return std::nullopt;
+    }
+    QByteArray output = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        reason = QStringLiteral("the password command failed (exit status %1)").arg(process.exitCode());
+        return std::nullopt;
+    }
+    if (output.size() > 64 * 1024) {
+        reason = QStringLiteral("the password command said more than a password");
+        return std::nullopt;
+    }
+    if (output.endsWith('\n'))
+        output.chop(1);
+    return QString::fromUtf8(output);
+}
+
+std::optional<QString> fromKeyring(const QString &key, QString &reason)
+{
+    QKeychain::ReadPasswordJob job(Service);
+    job.setKey(key);
+    if (!ran(job)) {
+        reason = QStringLiteral("the keyring did not answer within 30 seconds");
+        return std::nullopt;
+    }
+    if (job.error() != QKeychain::NoError) {
+        reason = keyringError(job);
+        return std::nullopt;
+    }
+    return job.textData();
+}
+
+QString toKeyring(const QString &key, const QString &password)
+{
+    QKeychain::WritePasswordJob job(Service);
+    job.setKey(key);
+    job.setTextData(password);
+    if (!ran(job))
+        return QStringLiteral("the keyring did not answer within 30 seconds");
+    return job.error() == QKeychain::NoError ? QString() : keyringError(job);
+}
+
+QString removeFromKeyring(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(Service);
+    job.setKey(key);
+    if (!ran(job))
+        return QStringLiteral("the keyring did not answer within 30 seconds");
+    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound ? QString() : keyringError(job);
+}
+
+} // namespace Secrets

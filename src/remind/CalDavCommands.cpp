@@ -1,0 +1,295 @@
+#include "remind/CalDavCommands.h"
+
+#include "dav/DavClient.h"
+#include "dav/Discovery.h"
+#include "dav/Multistatus.h"
+#include "dav/PublishState.h"
+#include "dav/Publisher.h"
+#include "dav/Secrets.h"
+#include "dav/ServerSettings.h"
+#include "store/TerminalOutput.h"
+#include "store/UserLockPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+
+#include <cstdio>
+#include <memory>
+#include <termios.h>
+#include <unistd.h>
+
+namespace CalDavCommands {
+
+namespace {
+
+const QString Name = QStringLiteral("almanook_remind");
+const QString CalendarName = QStringLiteral("Birthdays (Almanook)");
+
+enum Status { Done = 0, Failed = 1, NotSetUp = 2 };
+
+void say(QTextStream &err, const QString &message)
+{
+    err << Name << ": " << TerminalOutput::visible(message) << Qt::endl;
+}
+
+// Asked once on the terminal, without echo.
+std::optional<QString> askPassword(const QString &prompt, QString &reason)
+{
+    if (!::isatty(STDIN_FILENO)) {
+        reason = QStringLiteral("there is no terminal to ask for the password on: give --password-command");
+        return std::nullopt;
+    }
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    termios shown {};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &shown) == 0;
+    if (quiet) {
+        termios hidden = shown;
+        hidden.c_lflag &= tcflag_t(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
+    }
+    char line[4096];
+    const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &shown);
+    std::fputs("\n", stderr);
+    if (!read) {
+        reason = QStringLiteral("no password was typed");
+        return std::nullopt;
+    }
+    QByteArray typed(line);
+    while (typed.endsWith('\n') || typed.endsWith('\r'))
+        typed.chop(1);
+    return QString::fromLocal8Bit(typed);
+}
+
+QUrl originOf(const QUrl &url)
+{
+    QUrl origin;
+    origin.setScheme(url.scheme());
+    origin.setHost(url.host());
+    origin.setPort(url.port());
+    origin.setPath(QStringLiteral("/"));
+    return origin;
+}
+
+// The password of the settings: from the user's command, else from the keyring.
+std::function<std::optional<QString>(QString &)> storedPassword(const ServerSettings &settings)
+{
+    return [settings](QString &reason) -> std::optional<QString> {
+        std::optional<QString> password = settings.passwordCommand.isEmpty()
+            ? Secrets::fromKeyring(settings.keyringKey(), reason)
+            : Secrets::fromCommand(settings.passwordCommand, reason);
+        if (!password)
+            reason = QStringLiteral("the password of %1 at %2 cannot be read: %3.")
+                         .arg(settings.user, DavClient::serverName(settings.server), reason);
+        return password;
+    };
+}
+
+std::unique_ptr<DavClient> clientOf(const ServerSettings &settings)
+{
+    return std::make_unique<DavClient>(DavClient::Options {settings.server, settings.user, storedPassword(settings),
+                                                           settings.caFile, settings.fingerprint, settings.allowHttp});
+}
+
+// Whether `url` holds a calendar collection.
+bool isCalendar(DavClient &client, const QUrl &url, QString &error)
+{
+    const DavAnswer answer = client.send("PROPFIND", url, Discovery::propfind("<D:resourcetype/>"),
+                                         {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}});
+    if (!answer.answered()) {
+        error = answer.error;
+        return false;
+    }
+    bool calendar = false;
+    Multistatus::Reader reader(
+        [&](const Multistatus::Response &r) { calendar = r.isA(Multistatus::caldav("calendar")); }, 64 * 1024);
+    if (answer.status == 207)
+        reader.add(answer.body);
+    if (!calendar)
+        error = QStringLiteral("%1 holds no calendar at %2 (it answered %3).")
+                    .arg(DavClient::serverName(url), url.path())
+                    .arg(answer.status);
+    return calendar;
+}
+
+// The dedicated calendar in `home`: made, or taken when a calendar is there already under its name.
+std::optional<QUrl> dedicatedCalendar(DavClient &client, const QUrl &home, QString &error)
+{
+    QUrl url = home.resolved(QUrl(QStringLiteral("almanook-birthdays/")));
+    const QByteArray body
+        = R"(<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:I="http://apple.com/ns/ical/">)"
+          R"(<D:set><D:prop><D:displayname>)"
+        + CalendarName.toHtmlEscaped().toUtf8()
+        + R"(</D:displayname><I:calendar-color>#E07000FF</I:calendar-color><C:supported-calendar-component-set>)"
+          R"(<C:comp name="VEVENT"/></C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>)";
+    const DavAnswer answer = client.send("MKCALENDAR", url, body, {{"Content-Type", "application/xml; charset=utf-8"}});
+    if (!answer.answered()) {
+        error = answer.error;
+        return std::nullopt;
+    }
+    if (answer.status == 201 || answer.status == 200)
+        return url;
+    // Something is there: taken only when it is a calendar, never written into otherwise.
+    if ((answer.status == 405 || answer.status == 409) && isCalendar(client, url, error))
+        return url;
+    if (error.isEmpty())
+        error = QStringLiteral("%1 did not make the calendar at %2 (it answered %3).")
+                    .arg(DavClient::serverName(url), url.path())
+                    .arg(answer.status);
+    return std::nullopt;
+}
+
+int report(const Publisher::Result &result, QTextStream &err)
+{
+    for (const QString &note : result.notes)
+        say(err, note);
+    if (!result.error.isEmpty())
+        say(err, result.error);
+    return result.status;
+}
+
+} // namespace
+
+int setUp(const RemindOptions &options, const QString &folder, QDate today, QTextStream &out, QTextStream &err)
+{
+    QString typed = *options.caldavSetup;
+    if (!typed.contains(QStringLiteral("://")))
+        typed.prepend(QStringLiteral("https://"));
+    QUrl url(typed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        say(err, QStringLiteral("%1 is no address of a server.").arg(*options.caldavSetup));
+        return NotSetUp;
+    }
+    if (!url.password().isEmpty()) {
+        say(err,
+            QStringLiteral("a password in the address would be kept in the settings: leave it out, and type it "
+                           "when asked (or give --password-command)."));
+        return NotSetUp;
+    }
+    ServerSettings settings;
+    settings.user = !options.user.isEmpty() ? options.user
+        : !url.userName().isEmpty()         ? url.userName()
+                                            : qEnvironmentVariable("USER");
+    url.setUserInfo({});
+    settings.server = originOf(url);
+    settings.passwordCommand = options.passwordCommand.value_or(QString());
+    settings.caFile = options.caFile.isEmpty() ? QString() : QFileInfo(options.caFile).absoluteFilePath();
+    settings.fingerprint = options.fingerprint;
+    settings.allowHttp = options.allowHttp;
+
+    std::optional<QString> asked;
+    QString askedReason;
+    DavClient client({settings.server, settings.user,
+                      [&](QString &reason) -> std::optional<QString> {
+                          if (options.passwordCommand)
+                              return Secrets::fromCommand(*options.passwordCommand, reason);
+                          if (!asked && askedReason.isEmpty())
+                              asked = askPassword(QStringLiteral("Password of %1 at %2: ")
+                                                      .arg(settings.user, DavClient::serverName(settings.server)),
+                                                  askedReason);
+                          reason = askedReason;
+                          return asked;
+                      },
+                      settings.caFile, settings.fingerprint, settings.allowHttp});
+    const Discovery::Found found = Discovery::discover(client, url);
+    if (!found.error.isEmpty()) {
+        say(err, found.error);
+        return Failed;
+    }
+    QString error;
+    if (options.calendar) {
+        const QUrl chosen = url.resolved(QUrl(*options.calendar));
+        if (!DavClient::sameOrigin(chosen, settings.server)) {
+            say(err, QStringLiteral("--calendar names another server than %1.").arg(DavClient::serverName(url)));
+            return NotSetUp;
+        }
+        if (!isCalendar(client, chosen, error)) {
+            say(err, error);
+            return Failed;
+        }
+        settings.calendar = chosen;
+    } else {
+        const std::optional<QUrl> made = dedicatedCalendar(client, found.calendarHome, error);
+        if (!made) {
+            say(err, error);
+            return Failed;
+        }
+        settings.calendar = *made;
+    }
+    if (found.addressBooks.size() == 1)
+        settings.addressBook = found.addressBooks.first().url;
+    if (asked) {
+        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty()) {
+            say(err, QStringLiteral("the password cannot be kept: %1. Give --password-command instead.").arg(kept));
+            return Failed;
+        }
+    }
+    if (const QString saved = settings.save(folder); !saved.isEmpty()) {
+        say(err, saved);
+        return Failed;
+    }
+    PublishState::forget(folder);
+    const int status
+        = report(Publisher::publish(client, settings, folder, today, QCoreApplication::applicationVersion()), err);
+    out << "The records are published to " << settings.calendar.toString() << '\n'
+        << "To keep them current, add --caldav to the reminder's command at login (the help says how)." << Qt::endl;
+    return status;
+}
+
+int publish(const QString &folder, QDate today, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    const std::optional<ServerSettings> settings = ServerSettings::load(folder);
+    if (!settings) {
+        say(err,
+            QStringLiteral("no calendar server is set up for %1: run almanook_remind --caldav-setup URL first.")
+                .arg(QDir::toNativeSeparators(folder)));
+        return NotSetUp;
+    }
+    // One publication of a records folder at a time, the lock held only while it runs.
+    QLockFile lock(userLockPath(folder, QStringLiteral("almanook-caldav-")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(120 * 1000)) {
+        say(err, QStringLiteral("another publication of these records has run for two minutes: try again later."));
+        return Failed;
+    }
+    const std::unique_ptr<DavClient> client = clientOf(*settings);
+    return report(Publisher::publish(*client, *settings, folder, today, QCoreApplication::applicationVersion()), err);
+}
+
+int forget(const RemindOptions &options, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    const std::optional<ServerSettings> settings = ServerSettings::load(folder);
+    if (!settings) {
+        out << "No calendar server is set up for " << QDir::toNativeSeparators(folder) << '.' << Qt::endl;
+        return Done;
+    }
+    if (options.deleteCalendar) {
+        const std::unique_ptr<DavClient> client = clientOf(*settings);
+        const DavAnswer answer = client->send("DELETE", settings->calendar);
+        if (!answer.answered() || (answer.status >= 300 && answer.status != 404)) {
+            say(err,
+                answer.answered() ? QStringLiteral("%1 did not delete the calendar (it answered %2).")
+                                        .arg(DavClient::serverName(settings->calendar))
+                                        .arg(answer.status)
+                                  : answer.error);
+            return Failed;
+        }
+    }
+    if (settings->passwordCommand.isEmpty()) {
+        if (const QString removed = Secrets::removeFromKeyring(settings->keyringKey()); !removed.isEmpty())
+            say(err, QStringLiteral("the password stays in the keyring: %1.").arg(removed));
+    }
+    PublishState::forget(folder);
+    if (const QString error = ServerSettings::forget(folder); !error.isEmpty()) {
+        say(err, error);
+        return Failed;
+    }
+    out << "The calendar server's settings are forgotten." << Qt::endl;
+    return Done;
+}
+
+} // namespace CalDavCommands
