@@ -145,6 +145,11 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
         answer.error = QStringLiteral("%1 is no http or https address.").arg(url.toString());
         return answer;
     }
+    if (m_options.cancel && m_options.cancel->load()) {
+        answer.failure = DavAnswer::Failure::Stopped;
+        answer.error = QStringLiteral("The work with %1 was stopped.").arg(server);
+        return answer;
+    }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -224,6 +229,14 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
         reply->ignoreSslErrors(expected);
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer cancelled;
+    if (m_options.cancel) {
+        QObject::connect(&cancelled, &QTimer::timeout, reply, [&] {
+            if (m_options.cancel->load())
+                giveUp(stopped);
+        });
+        cancelled.start(100);
+    }
     connecting.start(limits.connectMs);
     overall.start(limits.overallMs);
     if (!reply->isFinished())
@@ -256,6 +269,7 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
                            .arg(limits.mostBytes >> 20);
     } else if (stopped) {
         answer.failure = DavAnswer::Failure::Stopped;
+        answer.error = QStringLiteral("The work with %1 was stopped.").arg(server);
     } else if (answer.status == 0) {
         if (!refusedFingerprint.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
             answer.failure = DavAnswer::Failure::Certificate;

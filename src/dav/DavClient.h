@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,7 @@ struct DavAnswer
         Certificate, // a certificate the system does not trust: its fingerprint in `fingerprint`
         Password, // no password to give, or the one given was refused
         Redirected, // sent to another origin
-        Stopped, // the caller's stream refused what came
+        Stopped, // the caller's stream refused what came, or the caller stopped the client
     };
     Failure failure = Failure::None;
     int status = 0;
@@ -65,6 +66,9 @@ public:
         QString caFile;
         QString fingerprint; // 64 hex digits, as normalFingerprint gives it
         bool allowHttp = false;
+        // Set from another thread to stop the request under way and every later one: a program that ends does not
+        // wait out a slow server.
+        const std::atomic_bool *cancel = nullptr;
     };
     using Limits = DavLimits;
     using Headers = QList<std::pair<QByteArray, QByteArray>>;

@@ -137,7 +137,7 @@ bool Run::listAll()
         LargestObject);
     const DavAnswer answer = m_client.send("REPORT", m_settings.calendar, query, Depth1, listingLimits(),
                                            [&](QByteArrayView chunk) { return reader.add(chunk); });
-    if (answer.failure == DavAnswer::Failure::Stopped
+    if ((answer.failure == DavAnswer::Failure::Stopped && !reader.error().isEmpty())
         || (answer.answered() && answer.status == 207 && !reader.finish()))
         return fail(QStringLiteral("%1 listed the calendar's events in a way that cannot be read: %2")
                         .arg(DavClient::serverName(m_settings.calendar), reader.error()));
@@ -186,7 +186,8 @@ bool Run::listChanges()
         m_state.syncToken.clear();
         return listAll();
     }
-    if (answer.failure == DavAnswer::Failure::Stopped || (answer.answered() && !reader.finish()))
+    if ((answer.failure == DavAnswer::Failure::Stopped && !reader.error().isEmpty())
+        || (answer.answered() && !reader.finish()))
         return fail(QStringLiteral("%1 listed the calendar's changes in a way that cannot be read: %2")
                         .arg(DavClient::serverName(m_settings.calendar), reader.error()));
     if (!answer.answered())

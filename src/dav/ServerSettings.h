@@ -20,6 +20,8 @@ struct ServerSettings
     QString fingerprint; // SHA-256 of a certificate trusted for this origin, 64 hex digits
     bool allowHttp = false;
 
+    bool operator==(const ServerSettings &) const = default;
+
     // The settings of `folder`, none when it was not set up.
     static std::optional<ServerSettings> load(const QString &folder);
     // Saves them for `folder`; empty, or the message that names the file and the reason.

@@ -3,16 +3,15 @@
 #include "dav/DavClient.h"
 #include "dav/Discovery.h"
 #include "dav/Multistatus.h"
+#include "dav/Publication.h"
 #include "dav/PublishState.h"
 #include "dav/Publisher.h"
 #include "dav/Secrets.h"
 #include "dav/ServerSettings.h"
 #include "store/TerminalOutput.h"
-#include "store/UserLockPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 
 #include <cstdio>
 #include <memory>
@@ -37,7 +36,7 @@ void say(QTextStream &err, const QString &message)
 std::optional<QString> askPassword(const QString &prompt, QString &reason)
 {
     if (!::isatty(STDIN_FILENO)) {
-        reason = QStringLiteral("there is no terminal to ask for the password on: give --password-command");
+        reason = QStringLiteral("There is no terminal to ask for the password on: give --password-command");
         return std::nullopt;
     }
     std::fputs(prompt.toLocal8Bit().constData(), stderr);
@@ -55,7 +54,7 @@ std::optional<QString> askPassword(const QString &prompt, QString &reason)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &shown);
     std::fputs("\n", stderr);
     if (!read) {
-        reason = QStringLiteral("no password was typed");
+        reason = QStringLiteral("No password was typed.");
         return std::nullopt;
     }
     QByteArray typed(line);
@@ -74,24 +73,9 @@ QUrl originOf(const QUrl &url)
     return origin;
 }
 
-// The password of the settings: from the user's command, else from the keyring.
-std::function<std::optional<QString>(QString &)> storedPassword(const ServerSettings &settings)
-{
-    return [settings](QString &reason) -> std::optional<QString> {
-        std::optional<QString> password = settings.passwordCommand.isEmpty()
-            ? Secrets::fromKeyring(settings.keyringKey(), reason)
-            : Secrets::fromCommand(settings.passwordCommand, reason);
-        if (!password)
-            reason = QStringLiteral("the password of %1 at %2 cannot be read: %3.")
-                         .arg(settings.user, DavClient::serverName(settings.server), reason);
-        return password;
-    };
-}
-
 std::unique_ptr<DavClient> clientOf(const ServerSettings &settings)
 {
-    return std::make_unique<DavClient>(DavClient::Options {settings.server, settings.user, storedPassword(settings),
-                                                           settings.caFile, settings.fingerprint, settings.allowHttp});
+    return std::make_unique<DavClient>(Publication::clientOptions(settings));
 }
 
 // Whether `url` holds a calendar collection.
@@ -165,7 +149,7 @@ int setUp(const RemindOptions &options, const QString &folder, QDate today, QTex
     }
     if (!url.password().isEmpty()) {
         say(err,
-            QStringLiteral("a password in the address would be kept in the settings: leave it out, and type it "
+            QStringLiteral("A password in the address would be kept in the settings: leave it out, and type it "
                            "when asked (or give --password-command)."));
         return NotSetUp;
     }
@@ -199,6 +183,13 @@ int setUp(const RemindOptions &options, const QString &folder, QDate today, QTex
         say(err, found.error);
         return Failed;
     }
+    // Kept before anything is made on the server: a set-up that cannot keep the password stops with nothing done.
+    if (asked) {
+        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty()) {
+            say(err, QStringLiteral("The password cannot be kept: %1. Give --password-command instead.").arg(kept));
+            return Failed;
+        }
+    }
     QString error;
     if (options.calendar) {
         const QUrl chosen = url.resolved(QUrl(*options.calendar));
@@ -221,12 +212,6 @@ int setUp(const RemindOptions &options, const QString &folder, QDate today, QTex
     }
     if (found.addressBooks.size() == 1)
         settings.addressBook = found.addressBooks.first().url;
-    if (asked) {
-        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty()) {
-            say(err, QStringLiteral("the password cannot be kept: %1. Give --password-command instead.").arg(kept));
-            return Failed;
-        }
-    }
     if (const QString saved = settings.save(folder); !saved.isEmpty()) {
         say(err, saved);
         return Failed;
@@ -239,25 +224,9 @@ int setUp(const RemindOptions &options, const QString &folder, QDate today, QTex
     return status;
 }
 
-int publish(const QString &folder, QDate today, QTextStream &out, QTextStream &err)
+int publish(const QString &folder, QDate today, QTextStream &err)
 {
-    Q_UNUSED(out);
-    const std::optional<ServerSettings> settings = ServerSettings::load(folder);
-    if (!settings) {
-        say(err,
-            QStringLiteral("no calendar server is set up for %1: run almanook_remind --caldav-setup URL first.")
-                .arg(QDir::toNativeSeparators(folder)));
-        return NotSetUp;
-    }
-    // One publication of a records folder at a time, the lock held only while it runs.
-    QLockFile lock(userLockPath(folder, QStringLiteral("almanook-caldav-")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(120 * 1000)) {
-        say(err, QStringLiteral("another publication of these records has run for two minutes: try again later."));
-        return Failed;
-    }
-    const std::unique_ptr<DavClient> client = clientOf(*settings);
-    return report(Publisher::publish(*client, *settings, folder, today, QCoreApplication::applicationVersion()), err);
+    return report(Publication::run(folder, today, QCoreApplication::applicationVersion()), err);
 }
 
 int forget(const RemindOptions &options, const QString &folder, QTextStream &out, QTextStream &err)
@@ -281,7 +250,7 @@ int forget(const RemindOptions &options, const QString &folder, QTextStream &out
     }
     if (settings->passwordCommand.isEmpty()) {
         if (const QString removed = Secrets::removeFromKeyring(settings->keyringKey()); !removed.isEmpty())
-            say(err, QStringLiteral("the password stays in the keyring: %1.").arg(removed));
+            say(err, QStringLiteral("The password stays in the keyring: %1.").arg(removed));
     }
     PublishState::forget(folder);
     if (const QString error = ServerSettings::forget(folder); !error.isEmpty()) {

@@ -11,7 +11,7 @@
 namespace CalDavCommands {
 
 int setUp(const RemindOptions &options, const QString &folder, QDate today, QTextStream &out, QTextStream &err);
-int publish(const QString &folder, QDate today, QTextStream &out, QTextStream &err);
+int publish(const QString &folder, QDate today, QTextStream &err);
 int forget(const RemindOptions &options, const QString &folder, QTextStream &out, QTextStream &err);
 
 } // namespace CalDavCommands

@@ -17,32 +17,21 @@ CalendarKeeper::CalendarKeeper(QString folder, QString path, QString version, QT
     , m_path(std::move(path))
     , m_version(std::move(version))
     , m_err(err)
+    , m_watch(m_folder, settle)
 {
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(settle);
-    connect(&m_settle, &QTimer::timeout, this, &CalendarKeeper::update);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CalendarKeeper::changeSeen);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CalendarKeeper::changeSeen);
+    connect(&m_watch, &DataFileWatch::changed, this, &CalendarKeeper::update);
 }
 
 void CalendarKeeper::setToday(QDate today)
 {
     m_today = today;
-    m_settle.stop();
+    m_watch.settle();
     update();
-}
-
-void CalendarKeeper::changeSeen()
-{
-    // Started once, not again at each change: a data file that keeps changing still gets its calendar in time.
-    if (!m_settle.isActive())
-        m_settle.start();
 }
 
 void CalendarKeeper::update()
 {
-    // Watched again before the reading, so that a change during the reading is seen.
-    watch();
+    m_watch.watch();
     const auto say = [this](const QString &error) {
         if (error == m_errorShown) {
             qCInfo(lcRemind).noquote() << "the calendar was not made again:" << error;
@@ -78,38 +67,4 @@ void CalendarKeeper::update()
     }
     m_errorShown.clear();
     emit updated(written.changed);
-}
-
-void CalendarKeeper::watch()
-{
-    const QString data = QDir(m_folder).filePath(DataFileReader::DataFileName);
-    // A folder that is not there is watched for by the nearest folder above it that is.
-    QString nearest = m_folder;
-    while (!QFileInfo(nearest).isDir() && QFileInfo(nearest).absolutePath() != QFileInfo(nearest).absoluteFilePath())
-        nearest = QFileInfo(nearest).absolutePath();
-    QStringList folders {nearest};
-    // A folder renamed away takes its watch with it, and a new one made in its place is seen only from above.
-    if (const QString above = QFileInfo(m_folder).absolutePath(); above != nearest && QFileInfo(above).isDir())
-        folders << above;
-    const QFileInfo info(data);
-    if (info.isSymLink()) {
-        // The editor replaces the file the link leads to, in that file's own folder.
-        const QString target = info.canonicalFilePath();
-        folders << QFileInfo(target.isEmpty() ? info.symLinkTarget() : target).absolutePath();
-    }
-    const QStringList watchedFolders = m_watcher.directories();
-    for (const QString &folder : watchedFolders) {
-        if (!folders.contains(folder))
-            m_watcher.removePath(folder);
-    }
-    for (const QString &folder : std::as_const(folders)) {
-        if (!watchedFolders.contains(folder) && QFileInfo(folder).isDir() && !m_watcher.addPath(folder))
-            qCInfo(lcRemind).noquote() << "the folder" << folder << "cannot be watched for a new data file";
-    }
-    // A change inside the file (an append) is not a change of its folder. The file is watched afresh each time:
-    // the watch follows the file it was set on, which after a rotation is the backup.
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (info.exists())
-        m_watcher.addPath(data);
 }

@@ -117,15 +117,18 @@ void Reminding::tellNotShown()
 }
 
 std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
-                                                 std::chrono::milliseconds interval, CalendarKeeper *calendar)
+                                                 std::chrono::milliseconds interval, CalendarKeeper *calendar,
+                                                 StayingPublisher *publisher)
 {
     reminding.setStaying(true);
     auto staying = std::make_unique<StayingReminder>(
         clock,
-        [&reminding, calendar](QDate today) {
+        [&reminding, calendar, publisher](QDate today) {
             reminding.remind(today);
             if (calendar)
                 calendar->setToday(today);
+            if (publisher)
+                publisher->setToday(today);
         },
         interval);
     QObject::connect(staying.get(), &StayingReminder::sameDate, staying.get(),
@@ -166,9 +169,18 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     std::optional<CalendarKeeper> calendar;
     if (options.ics)
         calendar.emplace(folder, *options.ics, QCoreApplication::applicationVersion(), err);
+    // A notifier of its own: a failure of the server does not replace today's reminders.
+    std::optional<DesktopNotifier> serverNotifier;
+    std::optional<StayingPublisher> publisher;
+    if (options.caldav) {
+        if (options.notify)
+            serverNotifier.emplace(sessionBus);
+        publisher.emplace(folder, QCoreApplication::applicationVersion(), err,
+                          serverNotifier ? &*serverNotifier : nullptr);
+    }
     SystemClock clock;
-    const auto staying
-        = stayingReminder(clock, reminding, StayingReminder::DefaultInterval, calendar ? &*calendar : nullptr);
+    const auto staying = stayingReminder(clock, reminding, StayingReminder::DefaultInterval,
+                                         calendar ? &*calendar : nullptr, publisher ? &*publisher : nullptr);
     // Ends with the session, so that the next login's reminder is not refused; the lock is let go as this returns.
     SessionWatch watch;
     QObject::connect(&watch, &SessionWatch::woke, staying.get(), &StayingReminder::check);
@@ -257,7 +269,7 @@ int run(const QStringList &arguments, const QString &folder, QTextStream &out, Q
     if (options.caldavForget)
         return CalDavCommands::forget(options, folder, out, err);
     if (options.caldav && !options.stay)
-        return CalDavCommands::publish(folder, today, out, err);
+        return CalDavCommands::publish(folder, today, err);
     if (options.stay)
         return stay(options, folder, out, err);
     if (options.ics)

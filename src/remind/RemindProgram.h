@@ -2,6 +2,7 @@
 
 #include "duerule/DueRule.h"
 #include "remind/CalendarKeeper.h"
+#include "remind/StayingPublisher.h"
 #include "remind/StayingReminder.h"
 #include "remind/desktop/Notifier.h"
 
@@ -56,10 +57,12 @@ private:
 };
 
 // A staying reminder over `reminding`: each new date reminds, each look at the same date sends what waited. With
-// a `calendar`, each new date also makes the calendar file again, after the reminding.
+// a `calendar`, each new date also makes the calendar file again, after the reminding; with a `publisher`, each new
+// date also starts a publication to the calendar server, which reminding does not wait for.
 std::unique_ptr<StayingReminder> stayingReminder(const Clock &clock, Reminding &reminding,
                                                  std::chrono::milliseconds interval = StayingReminder::DefaultInterval,
-                                                 CalendarKeeper *calendar = nullptr);
+                                                 CalendarKeeper *calendar = nullptr,
+                                                 StayingPublisher *publisher = nullptr);
 
 // The whole program for `arguments` (the program's name first) over the data file of `folder`. With --stay it
 // runs the application's event loop and returns only when that ends.
