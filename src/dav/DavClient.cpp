@@ -188,13 +188,18 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, progress);
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, progress);
     qint64 got = 0;
+    // Only a success is streamed: a refusal's body (an error element, say) is kept for the caller to look at.
+    const auto streams = [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return stream && status >= 200 && status < 300;
+    };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         progress();
         const QByteArray chunk = reply->readAll();
         got += chunk.size();
         if (got > limits.mostBytes)
             return giveUp(tooLarge);
-        if (stream) {
+        if (streams()) {
             if (!stream(chunk))
                 giveUp(stopped);
         } else {
@@ -246,7 +251,7 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
         got += rest.size();
         if (got > limits.mostBytes)
             tooLarge = true;
-        else if (stream)
+        else if (streams())
             stopped = !stream(rest);
         else
             answer.body += rest;

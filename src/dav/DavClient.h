@@ -75,7 +75,8 @@ public:
 
     explicit DavClient(Options options);
 
-    // `stream`, when given, takes the body as it comes (a listing read as a stream); false from it stops the request.
+    // `stream`, when given, takes the body of a success (2xx) as it comes (a listing read as a stream); false from it
+    // stops the request. Any other answer's body is in the answer.
     DavAnswer send(const QByteArray &method, const QUrl &url, const QByteArray &body = {}, const Headers &headers = {},
                    const Limits &limits = {}, const std::function<bool(QByteArrayView)> &stream = {});
     // The same, following redirects to the same origin by repeating the request there.

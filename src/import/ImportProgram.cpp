@@ -1,5 +1,7 @@
 #include "import/ImportProgram.h"
 
+#include "dav/ServerSettings.h"
+#include "import/CardDavSource.h"
 #include "import/ImportInput.h"
 #include "import/ImportLog.h"
 #include "import/ImportPlan.h"
@@ -25,6 +27,7 @@ struct Options
     bool yes = false;
     bool oneWeek = false;
     QStringList files;
+    std::optional<CardDavSource::Options> carddav; // the cards of an address book instead of files
 };
 
 struct ParsedArguments
@@ -41,20 +44,44 @@ ParsedArguments parse(const QStringList &arguments, QTextStream &out)
                        "exports them) to the editor's data file (beside the programs, or in\n"
                        "~/.local/share/almanook for a system install). It shows what it will add, then\n"
                        "asks; \"-\" reads the cards from standard input.\n\n"
-                       "Each input is read whole first, and may hold at most 64 MiB.\n\n"
+                       "Each input is read whole first, and may hold at most 64 MiB. An address book\n"
+                       "on your server (--carddav) is read, never written.\n\n"
                        "Exit status: 0 added, nothing to add, a dry run or not agreed; 1 the data file,\n"
                        "the folder or the lock refused the change, or the memory ran out; 2 a bad\n"
-                       "option, an input that cannot be read or is too large, no answer to add, or\n"
-                       "standard output that cannot be written."));
+                       "option, an input (a file or an address book) that cannot be read or is too\n"
+                       "large, no address book set up or named, no answer to add, or standard output\n"
+                       "that cannot be written."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("Show what would be added, and stop."));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Add without asking."));
     const QCommandLineOption oneWeek(QStringLiteral("one-week"),
                                      QStringLiteral("Remind of the new records one week ahead instead of two."));
+    const QCommandLineOption carddav(
+        QStringLiteral("carddav"),
+        QStringLiteral("Read the cards of an address book on your server instead of files: the one\n"
+                       "set up with almanook_remind --caldav-setup, or the one at URL."));
+    const QCommandLineOption user(
+        QStringLiteral("user"), QStringLiteral("With --carddav: the user name on the server."), QStringLiteral("NAME"));
+    const QCommandLineOption passwordCommand(QStringLiteral("password-command"),
+                                             QStringLiteral("With --carddav: a command that prints the password."),
+                                             QStringLiteral("CMD"));
+    const QCommandLineOption caFile(QStringLiteral("cafile"),
+                                    QStringLiteral("With --carddav: trust the certificate authorities of FILE too."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption fingerprint(
+        QStringLiteral("trust-fingerprint"),
+        QStringLiteral("With --carddav: trust the server's certificate of this SHA-256\nfingerprint."),
+        QStringLiteral("SHA256"));
+    const QCommandLineOption allowHttp(QStringLiteral("allow-http"),
+                                       QStringLiteral("With --carddav: allow plain http to a server that is not this\n"
+                                                      "machine (the password would go unencrypted)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the program's version."));
-    parser.addOptions({dryRun, yes, oneWeek, help, version});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A vCard file; - is standard input."),
-                                 QStringLiteral("FILE..."));
+    parser.addOptions(
+        {dryRun, yes, oneWeek, carddav, user, passwordCommand, caFile, fingerprint, allowHttp, help, version});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A vCard file; - is standard input. With --carddav: the address\n"
+                                                "book's URL, when it is not the set-up's."),
+                                 QStringLiteral("FILE... | --carddav [URL]"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto refuse = [](const QString &why) {
         return ParsedArguments {std::nullopt, QStringLiteral("%1: %2").arg(Program, why)};
@@ -74,6 +101,32 @@ ParsedArguments parse(const QStringList &arguments, QTextStream &out)
     options.yes = parser.isSet(yes);
     options.oneWeek = parser.isSet(oneWeek);
     options.files = parser.positionalArguments();
+    const bool serverOptions = parser.isSet(user) || parser.isSet(passwordCommand) || parser.isSet(caFile)
+        || parser.isSet(fingerprint) || parser.isSet(allowHttp);
+    if (parser.isSet(carddav)) {
+        if (options.files.size() > 1)
+            return refuse(QStringLiteral("--carddav reads one address book: give at most its URL, and no files"));
+        if (parser.isSet(caFile) && parser.isSet(fingerprint))
+            return refuse(QStringLiteral("give --cafile or --trust-fingerprint, not both"));
+        CardDavSource::Options server;
+        server.url = options.files.value(0);
+        server.user = parser.value(user);
+        if (parser.isSet(passwordCommand))
+            server.passwordCommand = parser.value(passwordCommand);
+        server.caFile = parser.value(caFile);
+        if (parser.isSet(fingerprint)) {
+            server.fingerprint = normalFingerprint(parser.value(fingerprint));
+            if (server.fingerprint.isEmpty())
+                return refuse(QStringLiteral("--trust-fingerprint takes the 64 hex digits of a SHA-256 fingerprint"));
+        }
+        server.allowHttp = parser.isSet(allowHttp);
+        options.carddav = server;
+        options.files.clear();
+        return {options, {}};
+    }
+    if (serverOptions)
+        return refuse(QStringLiteral(
+            "--user, --password-command, --cafile, --trust-fingerprint and --allow-http go with --carddav"));
     if (options.files.isEmpty())
         return refuse(QStringLiteral("no vCard file given"));
     if (options.files.count(QStringLiteral("-")) > 1)
@@ -86,6 +139,7 @@ struct Source
 {
     QString name; // as the notes name it
     QByteArray bytes;
+    std::optional<QList<VCard>> cards; // read already: an address book's card
 };
 
 // Standard error after what standard output said before it, whichever of the two the user sees.
@@ -138,7 +192,21 @@ int ImportProgram::run(const QStringList &arguments, const std::function<QString
             complain(console, QStringLiteral("%1: cannot read %2: %3").arg(Program, shown, read.error));
             return BadUsage;
         }
-        sources.push_back({shown, *read.bytes});
+        sources.push_back({shown, *read.bytes, std::nullopt});
+    }
+    if (options.carddav) {
+        CardDavSource::Cards cards = CardDavSource::read(*options.carddav, recordsFolder(false));
+        if (!cards.error.isEmpty()) {
+            QString message = QStringLiteral("%1: %2").arg(Program, TerminalOutput::visible(cards.error));
+            for (const QString &book : std::as_const(cards.books))
+                message += QStringLiteral("\n  ") + TerminalOutput::visible(book);
+            complain(console, message);
+            return BadUsage;
+        }
+        if (cards.resources.empty())
+            sources.push_back({TerminalOutput::visible(cards.book), {}, QList<VCard>()});
+        for (auto &[resource, read] : cards.resources)
+            sources.push_back({TerminalOutput::visible(resource), {}, std::move(read)});
     }
 
     // A dry run writes nothing, not even the records folder.
@@ -163,8 +231,12 @@ int ImportProgram::run(const QStringList &arguments, const std::function<QString
     qsizetype added = 0;
     const auto outcome = protocols.runImportTransaction([&](int count) -> std::vector<ReminderRecord> {
         ImportPlan plan(store.RecordTable, count, options.oneWeek);
-        for (const Source &source : sources)
-            plan.addInput(source.name, source.bytes);
+        for (const Source &source : sources) {
+            if (source.cards)
+                plan.addCards(source.name, *source.cards);
+            else
+                plan.addInput(source.name, source.bytes);
+        }
         console.out << plan.text();
         // Nothing is added on a plan the user could not be shown.
         if (const QString error = TerminalOutput::writeError(console.out); !error.isEmpty()) {
