@@ -75,7 +75,9 @@ QList<Object> fromCalendar(const QByteArray &calendar)
 
 bool isAlmanookUid(QStringView uid)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{16}-[1-9][0-9]*@almanook$"));
+    // Anchored as a whole: "$" alone would take a UID with a line end after it.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{16}-[1-9][0-9]*@almanook")));
     return form.match(uid.toString()).hasMatch();
 }
 

@@ -42,20 +42,14 @@ QByteArray DavAnswer::header(const QByteArray &lowerCaseName) const
 DavClient::DavClient(Options options)
     : m_options(std::move(options))
 {
-    // Digest and the other schemes Qt answers itself, once, and only for the origin; Basic is answered below in
-    // UTF-8, which Qt would send in Latin-1.
+    // Qt answers a challenge here before the reply's headers can be read, and would send Basic in Latin-1: it is
+    // given the credentials only once a 401 showed that the origin asks for Digest alone (see send), and only once.
     QObject::connect(&m_network, &QNetworkAccessManager::authenticationRequired,
                      [this](QNetworkReply *reply, QAuthenticator *authenticator) {
-                         if (m_credentialsGiven || !sameOrigin(reply->url(), m_options.origin))
+                         if (m_scheme != Scheme::Digest || m_digestGiven || !m_password
+                             || !sameOrigin(reply->url(), m_options.origin))
                              return;
-                         if (reply->rawHeader("WWW-Authenticate").trimmed().toLower().startsWith("basic"))
-                             return;
-                         QString reason;
-                         if (!m_password)
-                             m_password = m_options.password ? m_options.password(reason) : std::nullopt;
-                         if (!m_password)
-                             return;
-                         m_credentialsGiven = true;
+                         m_digestGiven = true;
                          authenticator->setUser(m_options.user);
                          authenticator->setPassword(*m_password);
                      });
@@ -96,6 +90,9 @@ DavAnswer DavClient::send(const QByteArray &method, const QUrl &url, const QByte
             return answer;
         }
         m_credentialsGiven = true;
+        // Basic, in UTF-8 (RFC 7617), whenever the server offers it; Digest through Qt otherwise.
+        const QByteArray challenge = answer.header("www-authenticate").toLower();
+        m_scheme = challenge.contains("digest") && !challenge.contains("basic") ? Scheme::Digest : Scheme::Basic;
         answer = sendOnce(method, url, body, headers, limits, stream);
     }
     if (answer.answered() && (answer.status == 401 || answer.status == 403) && m_credentialsGiven
@@ -156,7 +153,7 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    if (m_credentialsGiven && m_password && sameOrigin(url, m_options.origin))
+    if (m_credentialsGiven && m_scheme == Scheme::Basic && m_password && sameOrigin(url, m_options.origin))
         request.setRawHeader("Authorization",
                              "Basic " + (m_options.user + QLatin1Char(':') + *m_password).toUtf8().toBase64());
     if (url.scheme() == QLatin1String("https")) {

@@ -99,5 +99,8 @@ private:
     Options m_options;
     std::optional<QString> m_password; // once asked for
     bool m_credentialsGiven = false; // the origin asked in this run, and got them
+    enum class Scheme { Basic, Digest };
+    Scheme m_scheme = Scheme::Basic;
+    bool m_digestGiven = false; // Qt was given them for a Digest challenge
     int m_requests = 0;
 };

@@ -137,4 +137,50 @@ Found discover(DavClient &client, QUrl url)
     return found;
 }
 
+bool isCalendar(DavClient &client, const QUrl &url, QString &error)
+{
+    const DavAnswer answer = client.send("PROPFIND", url, Discovery::propfind("<D:resourcetype/>"),
+                                         {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}});
+    if (!answer.answered()) {
+        error = answer.error;
+        return false;
+    }
+    bool calendar = false;
+    Multistatus::Reader reader(
+        [&](const Multistatus::Response &r) { calendar = r.isA(Multistatus::caldav("calendar")); }, 64 * 1024);
+    if (answer.status == 207)
+        reader.add(answer.body);
+    if (!calendar)
+        error = QStringLiteral("%1 holds no calendar at %2 (it answered %3).")
+                    .arg(DavClient::serverName(url), url.path())
+                    .arg(answer.status);
+    return calendar;
+}
+
+std::optional<QUrl> dedicatedCalendar(DavClient &client, const QUrl &home, QString &error)
+{
+    QUrl url = home.resolved(QUrl(QStringLiteral("almanook-birthdays/")));
+    const QByteArray body
+        = R"(<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:I="http://apple.com/ns/ical/">)"
+          R"(<D:set><D:prop><D:displayname>)"
+        + QString(CalendarName).toHtmlEscaped().toUtf8()
+        + R"(</D:displayname><I:calendar-color>#E07000FF</I:calendar-color><C:supported-calendar-component-set>)"
+          R"(<C:comp name="VEVENT"/></C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>)";
+    const DavAnswer answer = client.send("MKCALENDAR", url, body, {{"Content-Type", "application/xml; charset=utf-8"}});
+    if (!answer.answered()) {
+        error = answer.error;
+        return std::nullopt;
+    }
+    if (answer.status == 201 || answer.status == 200)
+        return url;
+    // Something is there: taken only when it is a calendar, never written into otherwise.
+    if ((answer.status == 405 || answer.status == 409) && isCalendar(client, url, error))
+        return url;
+    if (error.isEmpty())
+        error = QStringLiteral("%1 did not make the calendar at %2 (it answered %3).")
+                    .arg(DavClient::serverName(url), url.path())
+                    .arg(answer.status);
+    return std::nullopt;
+}
+
 } // namespace Discovery

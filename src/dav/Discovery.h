@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // Where a user's calendars and address books are, found from whatever address the user types: the server's root,
 // /.well-known/caldav, a principal or a collection (RFC 4791, RFC 6352, RFC 6764).
 namespace Discovery {
@@ -31,6 +33,16 @@ Found discover(DavClient &client, QUrl url);
 
 // The collections in `home` of the kind `resourceType` ("{urn:ietf:params:xml:ns:caldav}calendar", say).
 QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QString &resourceType, QString &error);
+
+// The name of the calendar the records are published to, made in the user's calendar home.
+constexpr auto CalendarName = "Birthdays (Almanook)";
+
+// Whether `url` holds a calendar collection; `error` says why not.
+bool isCalendar(DavClient &client, const QUrl &url, QString &error);
+
+// The calendar of the records in `home`: made (MKCALENDAR, with its name, a colour and events only), or taken when
+// a calendar is there already under its address; never something else that is there.
+std::optional<QUrl> dedicatedCalendar(DavClient &client, const QUrl &home, QString &error);
 
 // PROPFIND Depth 0 for `properties` ("<D:displayname/>..."), the names prefixed D:, C: or A:.
 QByteArray propfind(const QByteArray &properties);
