@@ -42,13 +42,20 @@ paths_given() { # kind file
     [ -z "$found" ] || fail "$2 gives one user's home as an example: $found"
 }
 
+# The examples that set up a calendar server name servers of the documentation's own (example.org): run without a
+# network of their own where the system allows it, so that nothing of a test leaves this machine.
+isolated=()
+if unshare --user --map-root-user --net true 2>/dev/null; then
+    isolated=(unshare --user --map-root-user --net)
+fi
+
 ran=0
 run_all() { # kind file [required]
     local count=0 line status
     while IFS= read -r line; do
         count=$((count + 1))
         status=0
-        timeout 5 bash -c "$line" </dev/null >/dev/null 2>"$work_err" || status=$?
+        timeout 5 "${isolated[@]}" bash -c "$line" </dev/null >/dev/null 2>"$work_err" || status=$?
         if [ "$status" = 127 ] || grep -q "command not found" "$work_err"; then
             fail "$2: \"$line\" is not found: $(cat "$work_err")"
         fi
