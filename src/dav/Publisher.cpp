@@ -150,8 +150,11 @@ bool Run::listChanges()
 {
     // What the last publication saw, with what changed since.
     m_server.clear();
-    for (auto it = m_state.events.begin(); it != m_state.events.end(); ++it)
-        m_server.insert(it->href, ServerEvent {it->href, it->etag, it.key()});
+    // An event the server refused was never stored: it is not there to change or delete.
+    for (auto it = m_state.events.begin(); it != m_state.events.end(); ++it) {
+        if (it->refused.isEmpty())
+            m_server.insert(it->href, ServerEvent {it->href, it->etag, it.key()});
+    }
     const QByteArray report
         = R"(<?xml version="1.0" encoding="utf-8"?><D:sync-collection xmlns:D="DAV:"><D:sync-token>)"
         + m_state.syncToken.toHtmlEscaped().toUtf8()
