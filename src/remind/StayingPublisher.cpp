@@ -116,7 +116,7 @@ void StayingPublisher::finished()
     m_notesSaid = notes;
     if (result.status == Publisher::Result::Done) {
         if (!m_failureSaid.isEmpty())
-            m_err << Name << ": the records are published again." << Qt::endl;
+            m_err << Name << ": The records are published again." << Qt::endl;
         if (m_notified && m_notifier)
             m_notifier->withdraw();
         m_failureSaid.clear();

@@ -8,7 +8,11 @@ plain http to another machine) exit 1 with a message naming the server and leave
 Each Radicale runs on a free loopback port, or on 10.55.0.1 in a network namespace of the test's own, with its own
 storage, a plain htpasswd file and logging that names each request's method, by which the writes are counted.
 
-Usage: radicale_test.py ALMANOOK_REMIND [unittest arguments]
+A staying reminder keeps the calendar current within seconds and says a failure once, and almanook_import --carddav
+reads the cards of a Radicale address book as it reads the same cards from a file, leaving the address book as it
+was.
+
+Usage: radicale_test.py ALMANOOK_REMIND ALMANOOK_IMPORT [unittest arguments]
 """
 import collections
 import ctypes
@@ -31,6 +35,7 @@ from dateutil import rrule
 
 PYTHON = "/usr/bin/python3"  # Debian's, which has Radicale and caldav
 PROGRAM = None  # the reminder, copied once from the first argument
+IMPORT = None  # the import, likewise from the second
 PASSWORD = "pa:ss w\u00f6rd"  # a colon, a blank and a letter beyond ASCII: Basic in UTF-8 must carry them
 CALENDAR_NAME = "Birthdays (Almanook)"
 WRITES = {"PUT", "DELETE", "MKCALENDAR", "MKCOL", "PROPPATCH", "MOVE", "COPY"}
@@ -728,12 +733,201 @@ class NotLoopbackTest(unittest.TestCase):
         self.assertEqual(stored, {resource_of(uid) for uid in events_of(app.calendar_file())})
 
 
+def said_in(path):
+    with open(path, encoding="utf-8") as said:
+        return said.read()
+
+
+class StayingTest(ServerCase):
+    """A staying reminder publishes at start, within seconds of a change of the records, and says a failure once."""
+
+    def stored(self, app):
+        folder = self.server.collection(app.user)
+        return {name for name in os.listdir(folder) if name.endswith(".ics")} if os.path.isdir(folder) else set()
+
+    def wait_for(self, app, expected, what):
+        limit = time.monotonic() + 30
+        while self.stored(app) != expected:
+            self.assertLess(time.monotonic(), limit, f"{what}: the server holds {sorted(self.stored(app))}")
+            time.sleep(0.2)
+
+    def test_new_records_reach_the_server_and_a_failure_is_said_once(self):
+        app = self.app([ANNA])
+        self.set_up(app)
+        err = os.path.join(app.root, "staying.err")
+        with open(err, "wb") as errors:
+            staying = subprocess.Popen([app.program, "--stay", "--caldav", "--no-notify"], env=app.env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+                                       preexec_fn=ended_with_the_test)
+        self.addCleanup(staying.wait)
+        self.addCleanup(staying.terminate)
+        today = datetime.date.today().isoformat()
+
+        def expected():
+            return {resource_of(uid) for uid in events_of(app.calendar_file(today))}
+
+        app.write([ANNA, BERT])
+        self.wait_for(app, expected(), "a record added")
+
+        # The server gone: said once, however many changes fail.
+        self.server.stop()
+        app.write([ANNA, BERT, CLEO])
+        limit = time.monotonic() + 30
+        while "cannot be reached" not in said_in(err):
+            self.assertLess(time.monotonic(), limit, "the failure was not said")
+            time.sleep(0.2)
+        app.write([ANNA, BERT, CLEO, DORA])
+        time.sleep(3)
+        said = said_in(err)
+        self.assertEqual(said.count("cannot be reached"), 1, said)
+
+        # Back: the next change publishes, and says so.
+        self.server.start(self.server.port)
+        app.write([ANNA, CLEO, DORA])
+        self.wait_for(app, expected(), "the server back")
+        limit = time.monotonic() + 10
+        while "The records are published again." not in said_in(err):
+            self.assertLess(time.monotonic(), limit, said_in(err))
+            time.sleep(0.2)
+        self.assertIsNone(staying.poll())
+
+    def test_the_autostart_entry_turns_it_off_and_on(self):
+        app = self.app([ANNA])
+        self.set_up(app)
+        err = os.path.join(app.root, "staying.err")
+        with open(err, "wb") as errors:
+            staying = subprocess.Popen([app.program, "--stay", "--caldav", "--no-notify"], env=app.env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+                                       preexec_fn=ended_with_the_test)
+        self.addCleanup(staying.wait)
+        self.addCleanup(staying.terminate)
+        today = datetime.date.today().isoformat()
+        self.wait_for(app, {resource_of(uid) for uid in events_of(app.calendar_file(today))}, "at start")
+        autostart = os.path.join(app.env["XDG_CONFIG_HOME"], "autostart")
+        os.makedirs(autostart)
+        entry = os.path.join(autostart, "almanook-remind.desktop")
+
+        def write_entry(arguments):
+            with open(entry + ".new", "w", encoding="utf-8") as out:
+                out.write(f"[Desktop Entry]\nType=Application\nName=Almanook Reminder\nExec={app.program} {arguments}\n")
+            os.rename(entry + ".new", entry)
+
+        def wait_said(text):
+            limit = time.monotonic() + 10
+            while text not in said_in(err):
+                self.assertLess(time.monotonic(), limit, said_in(err))
+                time.sleep(0.2)
+
+        write_entry("--stay")
+        wait_said("The autostart entry no longer asks for the publication: it stops.")
+        before = self.stored(app)
+        app.write([ANNA, BERT])
+        time.sleep(3)
+        self.assertEqual(self.stored(app), before)
+        write_entry("--stay --caldav")
+        wait_said("The autostart entry asks for the publication again: it goes on.")
+        self.wait_for(app, {resource_of(uid) for uid in events_of(app.calendar_file(today))}, "on again")
+
+
+def put(url, user, body, method="PUT", content_type="text/vcard; charset=utf-8"):
+    """A request of another client of the server (the phone's address book, say)."""
+    import base64
+    import urllib.request
+    request = urllib.request.Request(url, data=body, method=method)
+    request.add_header("Authorization", "Basic " + base64.b64encode(f"{user}:{PASSWORD}".encode()).decode())
+    request.add_header("Content-Type", content_type)
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        return answer.status
+
+
+def address_book(server, user, name):
+    url = f"{server.url}{user}/{name}/"
+    put(url, user, f"""<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:A="urn:ietf:params:xml:ns:carddav">
+<D:set><D:prop><D:resourcetype><D:collection/><A:addressbook/></D:resourcetype><D:displayname>{name}</D:displayname>
+</D:prop></D:set></D:mkcol>""".encode(), method="MKCOL", content_type="application/xml")
+    return url
+
+
+CARDS = [
+    b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c1\r\nFN:Ada Lovelace\r\nN:Lovelace;Ada;;;\r\nBDAY:1815-12-10\r\n"
+    b"PHOTO;ENCODING=b;TYPE=JPEG:" + b"A" * 200000 + b"\r\nEND:VCARD\r\n",
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c2\r\nFN:\u0141ukasz Dvo\u0159\u00e1k\r\nBDAY:--0229\r\n"
+    "ANNIVERSARY:20100612\r\nEND:VCARD\r\n".encode(),
+    b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c3\r\nFN:No Dates\r\nEND:VCARD\r\n",
+    b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c4\r\nFN:Bad Date\r\nBDAY:1990-02-30\r\nEND:VCARD\r\n",
+]
+
+
+class CardDavTest(ServerCase):
+    """almanook_import --carddav: the same records as from a file of the same cards, the address book unchanged."""
+
+    def importer(self, app):
+        program = os.path.join(app.folder, "almanook_import")
+        if not os.path.exists(program):
+            shutil.copy(IMPORT, program)
+        return lambda *arguments: subprocess.run([program, *arguments], env=app.env, stdin=subprocess.DEVNULL,
+                                                 capture_output=True, timeout=120)
+
+    def test_the_cards_give_what_the_same_file_gives(self):
+        app = self.app([ANNA])
+        book = address_book(self.server, app.user, "contacts")
+        for number, card in enumerate(CARDS):
+            put(f"{book}card{number}.vcf", app.user, card)
+        self.set_up(app)
+        stored = self.server.snapshot()
+        since = self.server.mark()
+        done = self.importer(app)("--carddav", "--yes")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertIn(b"card3.vcf", done.stdout)  # a note names the card by its resource
+        self.assertEqual(self.server.writes(since), [])
+        self.assertEqual(self.server.snapshot(), stored)
+
+        other = self.app([ANNA])
+        cards = os.path.join(other.root, "cards.vcf")
+        with open(cards, "wb") as out:
+            out.write(b"".join(CARDS))
+        by_file = self.importer(other)("--yes", cards)
+        self.assertEqual(by_file.returncode, 0, by_file.stderr.decode())
+        with open(app.data, "rb") as one, open(other.data, "rb") as two:
+            self.assertEqual(one.read(), two.read())
+        with open(app.data, "rb") as data:
+            self.assertIn(b"Ada Lovelace", data.read())
+
+    def test_which_address_book_and_whose_password(self):
+        app = self.app([ANNA])
+        address_book(self.server, app.user, "contacts")
+        address_book(self.server, app.user, "work")
+        self.set_up(app)
+        run = self.importer(app)
+        done = run("--carddav", "--dry-run")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(f"{self.server.name} keeps several address books: name the one to import.", done.stderr.decode())
+        self.assertIn(f"{self.server.url}{app.user}/work/  work", done.stderr.decode())
+        # Named: read with the set-up's password.
+        done = run("--carddav", "--dry-run", f"{self.server.url}{app.user}/work/")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        # Another origin (the same server by another name) gets no saved password.
+        since = self.server.mark()
+        other = f"http://localhost:{self.server.port}/{app.user}/work/"
+        done = run("--carddav", "--dry-run", other)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("is not the server set up", done.stderr.decode())
+        self.assertEqual(self.server.requests(since), [])
+        done = run("--carddav", "--dry-run", other, "--user", app.user, "--password-command",
+                   f"cat {shlex.quote(app.password_file)}")
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        # A wrong password: said, nothing written.
+        done = run("--carddav", "--yes", other, "--user", app.user, "--password-command", "echo wrong")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("refused the password", done.stderr.decode())
+
+
 def copy_program(path, folder):
-    """The reminder, copied once; a build may be replacing it for a moment."""
+    """A program, copied once; a build may be replacing it for a moment."""
     limit = time.monotonic() + 300
     while True:
         try:
-            copy = os.path.join(folder, "almanook_remind")
+            copy = os.path.join(folder, os.path.basename(path))
             shutil.copy(path, copy)
             if os.access(copy, os.X_OK) and os.path.getsize(copy) == os.path.getsize(path):
                 return copy
@@ -745,13 +939,14 @@ def copy_program(path, folder):
 
 
 def main():
-    global PROGRAM
-    if len(sys.argv) < 2:
+    global PROGRAM, IMPORT
+    if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     folder = tempfile.mkdtemp(prefix="almanook-remind-")
     try:
         PROGRAM = copy_program(sys.argv[1], folder)
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+        IMPORT = copy_program(sys.argv[2], folder)
+        unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
     finally:
         shutil.rmtree(folder, True)
 
