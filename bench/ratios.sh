@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints each one against its reference from the same run, with the targets, then the
-# editor's start-up against its reference windows (bench/startup.sh).
+# editor's start-up against its reference windows (bench/startup.sh) and the publication to a calendar server
+# (bench/caldav_bench.py; CALDAV_RECORDS records, 2,000 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ALMANOOK_BENCH names another build's benchmark program.
@@ -67,3 +68,7 @@ bench=${ALMANOOK_BENCH:-build/bench/almanook_bench}
 # The editor's start-up against its reference windows, on a virtual display of its own.
 echo
 bench/startup.sh "$(dirname "$bench")/.."
+
+# The publication to a calendar server, against a radicale of its own: minutes, most of them the server's.
+echo
+/usr/bin/python3 bench/caldav_bench.py "$(dirname "$bench")/../almanook_remind" "${CALDAV_RECORDS:-2000}"

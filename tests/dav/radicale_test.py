@@ -250,16 +250,16 @@ class App:
         with open(self.data, "wb") as out:
             out.write(b"".join(records))
 
-    def run(self, *arguments, wrap=()):
+    def run(self, *arguments, wrap=(), timeout=120):
         done = subprocess.run(list(wrap) + [self.program, *arguments], env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=timeout)
         done.stdout, done.stderr = done.stdout.decode("utf-8"), done.stderr.decode("utf-8", "replace")
         return done
 
-    def setup(self, *extra, url=None, date=DAY, wrap=()):
+    def setup(self, *extra, url=None, date=DAY, wrap=(), timeout=120):
         command = f"touch {shlex.quote(self.asked)} && cat {shlex.quote(self.password_file)}"
         return self.run("--caldav-setup", url or self.server.url, "--user", self.user, "--password-command",
-                        command, "--date", date, *extra, wrap=wrap)
+                        command, "--date", date, *extra, wrap=wrap, timeout=timeout)
 
     def publish(self, date=DAY):
         return self.run("--caldav", "--date", date)
