@@ -23,31 +23,38 @@ DavClient::Options clientOptions(const ServerSettings &settings)
                                settings.caFile, settings.fingerprint, settings.allowHttp};
 }
 
-Publisher::Result run(const QString &folder, QDate today, const QString &version, int waitMs,
-                      const std::atomic_bool *cancel)
+Publisher::Result publishAlone(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
+                               const QString &version, const Publisher::Progress &progress, int waitMs)
 {
-    Publisher::Result result;
+    // Held only while it runs: a staying reminder's next publication, or a one-shot run, waits for it.
+    QLockFile lock(userLockPath(folder, QStringLiteral("almanook-caldav-")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(waitMs)) {
+        Publisher::Result result;
+        result.status = Publisher::Result::Failed;
+        result.error = QStringLiteral("Another publication of these records has run for %1 minutes: try again later.")
+                           .arg(waitMs / 60000);
+        return result;
+    }
+    return Publisher::publish(client, settings, folder, today, version, progress);
+}
+
+Publisher::Result run(const QString &folder, QDate today, const QString &version, int waitMs,
+                      const std::atomic_bool *cancel, const Publisher::Progress &progress)
+{
     const std::optional<ServerSettings> settings = ServerSettings::load(folder);
     if (!settings) {
+        Publisher::Result result;
         result.status = Publisher::Result::NotSetUp;
         result.error = QStringLiteral("No calendar server is set up for %1: run almanook_remind --caldav-setup URL "
                                       "first.")
                            .arg(QDir::toNativeSeparators(folder));
         return result;
     }
-    // Held only while it runs: a staying reminder's next publication, or a one-shot run, waits for it.
-    QLockFile lock(userLockPath(folder, QStringLiteral("almanook-caldav-")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(waitMs)) {
-        result.status = Publisher::Result::Failed;
-        result.error = QStringLiteral("Another publication of these records has run for %1 minutes: try again later.")
-                           .arg(waitMs / 60000);
-        return result;
-    }
     DavClient::Options options = clientOptions(*settings);
     options.cancel = cancel;
     DavClient client(options);
-    return Publisher::publish(client, *settings, folder, today, version);
+    return publishAlone(client, *settings, folder, today, version, progress, waitMs);
 }
 
 } // namespace Publication
@@ -72,8 +79,13 @@ bool PublishJob::start(const QString &folder, QDate today, const QString &versio
     m_cancel = false;
     auto result = std::make_shared<Publisher::Result>();
     m_running = result;
-    m_thread.reset(QThread::create([result, folder, today, version, cancel = &m_cancel] {
-        *result = Publication::run(folder, today, version, 120 * 1000, cancel);
+    m_thread.reset(QThread::create([this, result, folder, today, version] {
+        // Told on the job's own thread; the job waits for this thread before it goes.
+        const auto told = [this](int done, int total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+        };
+        *result = Publication::run(folder, today, version, Publication::LockWaitMs, &m_cancel, told);
     }));
     connect(m_thread.get(), &QThread::finished, this, [this] {
         m_thread->wait();

@@ -20,10 +20,18 @@ namespace Publication {
 // keyring only once the server asks for it.
 DavClient::Options clientOptions(const ServerSettings &settings);
 
+// How long a publication waits for another one of the same records to end.
+constexpr int LockWaitMs = 120 * 1000;
+
 // Publishes `folder` for `today` with its settings (NotSetUp when it has none). Waits up to `waitMs` for another
 // publication of the folder to end, and fails when it does not.
-Publisher::Result run(const QString &folder, QDate today, const QString &version, int waitMs = 120 * 1000,
-                      const std::atomic_bool *cancel = nullptr);
+Publisher::Result run(const QString &folder, QDate today, const QString &version, int waitMs = LockWaitMs,
+                      const std::atomic_bool *cancel = nullptr, const Publisher::Progress &progress = {});
+
+// The same with a client and settings of the caller's (a set-up's), alone as `run` is.
+Publisher::Result publishAlone(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
+                               const QString &version, const Publisher::Progress &progress = {},
+                               int waitMs = LockWaitMs);
 
 } // namespace Publication
 
@@ -44,6 +52,8 @@ public:
     const Publisher::Result &result() const { return m_result; }
 
 signals:
+    // How far the publication under way is: `done` of the `total` writes it found to make.
+    void progress(int done, int total);
     void finished();
 
 private:

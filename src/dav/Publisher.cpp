@@ -43,10 +43,11 @@ struct ServerEvent
 class Run
 {
 public:
-    Run(DavClient &client, const ServerSettings &settings, const QString &folder)
+    Run(DavClient &client, const ServerSettings &settings, const QString &folder, const Progress &progress)
         : m_client(client)
         , m_settings(settings)
         , m_folder(folder)
+        , m_progress(progress)
         , m_state(PublishState::load(folder))
     {
         if (m_state.calendar != settings.calendar)
@@ -103,6 +104,7 @@ private:
     DavClient &m_client;
     const ServerSettings &m_settings;
     QString m_folder;
+    const Progress &m_progress;
     PublishState m_state;
     QHash<QString, ServerEvent> m_server; // by path
     Result m_result;
@@ -320,7 +322,17 @@ Result Run::publish(const QList<CalendarObjects::Object> &objects)
             if (CalendarObjects::isAlmanookUid(event.uid) && !byUid.contains(event.uid))
                 byUid.insert(event.uid, event);
         }
+        // What is to be written, decided first, so that the progress has its whole.
+        struct Put
+        {
+            const CalendarObjects::Object *object;
+            QString path;
+            QByteArray etag; // the server's, for If-Match; none for a new resource
+            bool fresh;
+        };
+        QList<Put> puts;
         QSet<QString> ours;
+        const QString folder = m_settings.calendar.path(QUrl::FullyDecoded);
         for (const CalendarObjects::Object &object : objects) {
             ours.insert(object.uid);
             const PublishState::Event known = m_state.events.value(object.uid);
@@ -340,25 +352,42 @@ Result Run::publish(const QList<CalendarObjects::Object> &objects)
                     m_result.notes.append(QStringLiteral("The event of %1 was changed on the server, and is put "
                                                          "back as the records have it.")
                                               .arg(named(object)));
-                if (!put(object, there->href, there->etag, false))
-                    break;
+                puts.append({&object, there->href, there->etag, false});
                 continue;
             }
             if (!known.etag.isEmpty() && sameText)
                 m_result.notes.append(QStringLiteral("The event of %1 was deleted on the server, and is put back "
                                                      "as the records have it.")
                                           .arg(named(object)));
-            const QString path = urlOf(m_settings.calendar.path(QUrl::FullyDecoded)).path(QUrl::FullyDecoded);
-            const QString fresh = (path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'))
-                + CalendarObjects::resourceName(object.uid);
-            if (!put(object, fresh, {}, true))
+            puts.append({&object,
+                         (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
+                             + CalendarObjects::resourceName(object.uid),
+                         {},
+                         true});
+        }
+        QList<std::pair<QString, ServerEvent>> removals;
+        for (auto it = byUid.cbegin(); it != byUid.cend(); ++it) {
+            if (!ours.contains(it.key()))
+                removals.append({it.key(), *it});
+        }
+        const int total = int(puts.size() + removals.size());
+        int done = 0;
+        for (const Put &step : std::as_const(puts)) {
+            if (!put(*step.object, step.path, step.etag, step.fresh))
                 break;
+            if (m_progress)
+                m_progress(++done, total);
+        }
+        // The events of records that are gone, once every event of the records is there.
+        if (m_result.status == Result::Done) {
+            for (const auto &[uid, event] : std::as_const(removals)) {
+                if (!remove(uid, event))
+                    break;
+                if (m_progress)
+                    m_progress(++done, total);
+            }
         }
         if (m_result.status == Result::Done) {
-            for (auto it = byUid.begin(); it != byUid.end(); ++it) {
-                if (!ours.contains(it.key()) && !remove(it.key(), *it))
-                    break;
-            }
             // What the state knew of that is gone from the server and from the records.
             for (auto it = m_state.events.begin(); it != m_state.events.end();) {
                 if (!ours.contains(it.key()) && !byUid.contains(it.key()))
@@ -377,7 +406,7 @@ Result Run::publish(const QList<CalendarObjects::Object> &objects)
 } // namespace
 
 Result publish(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
-               const QString &version)
+               const QString &version, const Progress &progress)
 {
     CalendarExport::Calendar calendar;
     try {
@@ -388,7 +417,7 @@ Result publish(DavClient &client, const ServerSettings &settings, const QString 
         result.error = error.message();
         return result;
     }
-    Run run(client, settings, folder);
+    Run run(client, settings, folder, progress);
     Result result = run.publish(CalendarObjects::fromCalendar(calendar.text));
     result.notes = calendar.notes + result.notes;
     return result;

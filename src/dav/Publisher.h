@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The records published as the events of one calendar on the user's server, and kept as the records are: new events
 // put, changed ones put over the server's copy, gone ones deleted, and nothing else on the server touched. Only
 // resources whose whole UID is of the form this program writes are ever changed or deleted, found by their UID.
@@ -22,8 +24,11 @@ struct Result
     int requests = 0;
 };
 
+// How far a publication is: `done` of the `total` writes it found to make, told after each.
+using Progress = std::function<void(int done, int total)>;
+
 // Publishes the records of `folder` for `today`. The state of the last publication is read and written here.
 Result publish(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
-               const QString &version);
+               const QString &version, const Progress &progress = {});
 
 } // namespace Publisher

@@ -8,6 +8,7 @@
 #include "dav/Publisher.h"
 #include "dav/Secrets.h"
 #include "dav/ServerSettings.h"
+#include "dav/SetUp.h"
 #include "store/TerminalOutput.h"
 
 #include <QCoreApplication>
@@ -62,16 +63,6 @@ std::optional<QString> askPassword(const QString &prompt, QString &reason)
     return QString::fromLocal8Bit(typed);
 }
 
-QUrl originOf(const QUrl &url)
-{
-    QUrl origin;
-    origin.setScheme(url.scheme());
-    origin.setHost(url.host());
-    origin.setPort(url.port());
-    origin.setPath(QStringLiteral("/"));
-    return origin;
-}
-
 std::unique_ptr<DavClient> clientOf(const ServerSettings &settings)
 {
     return std::make_unique<DavClient>(Publication::clientOptions(settings));
@@ -90,88 +81,29 @@ int report(const Publisher::Result &result, QTextStream &err)
 
 int setUp(const RemindOptions &options, const QString &folder, QDate today, QTextStream &out, QTextStream &err)
 {
-    QString typed = *options.caldavSetup;
-    if (!typed.contains(QStringLiteral("://")))
-        typed.prepend(QStringLiteral("https://"));
-    QUrl url(typed, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
-        say(err, QStringLiteral("%1 is no address of a server.").arg(*options.caldavSetup));
-        return NotSetUp;
+    SetUp::Request request;
+    request.address = *options.caldavSetup;
+    request.user = options.user;
+    request.passwordCommand = options.passwordCommand;
+    request.askPassword = [](const QString &user, const QString &server, QString &reason) {
+        return askPassword(QStringLiteral("Password of %1 at %2: ").arg(user, server), reason);
+    };
+    request.caFile = options.caFile;
+    request.fingerprint = options.fingerprint;
+    request.allowHttp = options.allowHttp;
+    request.calendar = options.calendar;
+    const SetUp::Result result = SetUp::run(request, folder, today, QCoreApplication::applicationVersion());
+    if (!result.setUp) {
+        say(err, result.error);
+        return result.status;
     }
-    if (!url.password().isEmpty()) {
-        say(err,
-            QStringLiteral("A password in the address would be kept in the settings: leave it out, and type it "
-                           "when asked (or give --password-command)."));
-        return NotSetUp;
-    }
-    ServerSettings settings;
-    settings.user = !options.user.isEmpty() ? options.user
-        : !url.userName().isEmpty()         ? url.userName()
-                                            : qEnvironmentVariable("USER");
-    url.setUserInfo({});
-    settings.server = originOf(url);
-    settings.passwordCommand = options.passwordCommand.value_or(QString());
-    settings.caFile = options.caFile.isEmpty() ? QString() : QFileInfo(options.caFile).absoluteFilePath();
-    settings.fingerprint = options.fingerprint;
-    settings.allowHttp = options.allowHttp;
-
-    std::optional<QString> asked;
-    QString askedReason;
-    DavClient client({settings.server, settings.user,
-                      [&](QString &reason) -> std::optional<QString> {
-                          if (options.passwordCommand)
-                              return Secrets::fromCommand(*options.passwordCommand, reason);
-                          if (!asked && askedReason.isEmpty())
-                              asked = askPassword(QStringLiteral("Password of %1 at %2: ")
-                                                      .arg(settings.user, DavClient::serverName(settings.server)),
-                                                  askedReason);
-                          reason = askedReason;
-                          return asked;
-                      },
-                      settings.caFile, settings.fingerprint, settings.allowHttp});
-    const Discovery::Found found = Discovery::discover(client, url);
-    if (!found.error.isEmpty()) {
-        say(err, found.error);
-        return Failed;
-    }
-    // Kept before anything is made on the server: a set-up that cannot keep the password stops with nothing done.
-    if (asked) {
-        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty()) {
-            say(err, QStringLiteral("The password cannot be kept: %1. Give --password-command instead.").arg(kept));
-            return Failed;
-        }
-    }
-    QString error;
-    if (options.calendar) {
-        const QUrl chosen = url.resolved(QUrl(*options.calendar));
-        if (!DavClient::sameOrigin(chosen, settings.server)) {
-            say(err, QStringLiteral("--calendar names another server than %1.").arg(DavClient::serverName(url)));
-            return NotSetUp;
-        }
-        if (!Discovery::isCalendar(client, chosen, error)) {
-            say(err, error);
-            return Failed;
-        }
-        settings.calendar = chosen;
-    } else {
-        const std::optional<QUrl> made = Discovery::dedicatedCalendar(client, found.calendarHome, error);
-        if (!made) {
-            say(err, error);
-            return Failed;
-        }
-        settings.calendar = *made;
-    }
-    if (found.addressBooks.size() == 1)
-        settings.addressBook = found.addressBooks.first().url;
-    if (const QString saved = settings.save(folder); !saved.isEmpty()) {
-        say(err, saved);
-        return Failed;
-    }
-    PublishState::forget(folder);
-    const int status
-        = report(Publisher::publish(client, settings, folder, today, QCoreApplication::applicationVersion()), err);
-    out << "The records are published to " << settings.calendar.toString() << '\n'
-        << "To keep them current, add --caldav to the reminder's command at login (the help says how)." << Qt::endl;
+    const int status = report(result.published, err);
+    if (status == Done)
+        out << "The records are published to " << result.settings.calendar.toString() << '\n';
+    else
+        out << "The calendar is set up at " << result.settings.calendar.toString()
+            << "; almanook_remind --caldav publishes to it once the failure above is mended." << '\n';
+    out << "To keep it current, add --caldav to the reminder's command at login (the help says how)." << Qt::endl;
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "dav/CalendarObjects.h"
 #include "dav/Discovery.h"
 #include "dav/FakeDavServer.h"
+#include "dav/Publication.h"
 #include "dav/PublishState.h"
 #include "dav/Publisher.h"
 #include "support/StoreTestSupport.h"
@@ -11,9 +12,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -366,6 +369,48 @@ TEST_F(PublishToMemory, PhoneEditsAreUndoneAndForeignEventsLeftAlone)
         }
         EXPECT_FALSE(request.path.contains("0123456789abcdef") || request.path.contains("mine"));
     }
+}
+
+// The job a window or a staying reminder runs: the network on a thread of its own, its progress and end told on the
+// caller's, and a job that goes while a server keeps it waiting does not keep its caller.
+TEST_F(PublishToMemory, AJobPublishesOnAThreadOfItsOwnAndTellsHowFar)
+{
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    ASSERT_EQ(settings.save(folder()), QString());
+    PublishJob job;
+    QList<std::pair<int, int>> told;
+    QObject::connect(&job, &PublishJob::progress, [&](int done, int total) { told.append({done, total}); });
+    QEventLoop loop;
+    QObject::connect(&job, &PublishJob::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(job.start(folder(), QDate(2026, 12, 14), QStringLiteral("3.2")));
+    EXPECT_FALSE(job.start(folder(), QDate(2026, 12, 14), QStringLiteral("3.2"))); // one at a time
+    loop.exec(); // the server answers on this thread meanwhile
+    ASSERT_FALSE(job.running());
+    EXPECT_EQ(job.result().status, Publisher::Result::Done) << job.result().error.toStdString();
+    EXPECT_EQ(calendar.objects.size(), 2);
+    EXPECT_EQ(told, (QList<std::pair<int, int>> {{1, 2}, {2, 2}}));
+}
+
+TEST_F(PublishToMemory, AJobThatGoesStopsItsRequest)
+{
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    FakeDavServer slow([](const FakeDavServer::Request &) {
+        return FakeDavServer::Response {207, {}, QByteArray(100000, ' '), 100};
+    });
+    settings.server = slow.url();
+    settings.calendar = slow.url(QStringLiteral("/anna/almanook-birthdays/"));
+    ASSERT_EQ(settings.save(folder()), QString());
+    QElapsedTimer clock;
+    {
+        PublishJob job;
+        ASSERT_TRUE(job.start(folder(), QDate(2026, 12, 14), QStringLiteral("3.2")));
+        QEventLoop wait; // the server trickles its answer meanwhile
+        QTimer::singleShot(500, &wait, &QEventLoop::quit);
+        wait.exec();
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST(AddressBook, AQueryCutShortIsListedAndFetchedFiveHundredAtATime)
