@@ -61,6 +61,9 @@ dpkg-deb --control "$deb" "$work/control"
 [ "$(dpkg-deb --field "$deb" Maintainer)" = "Almanook developers <almanook@example.org>" ] ||
     fail "the maintainer is not the project's"
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the dependencies were not worked out"
+# The keyring's library, which QtKeychain loads only when it runs, is named by hand.
+dpkg-deb --field "$deb" Depends | grep -q 'libsecret-1-0' || fail "the package does not depend on libsecret-1-0"
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6keychain1' || fail "the package does not depend on QtKeychain"
 # The one version is the one the windows show.
 [ "$version" = 3.2 ] || fail "the project's version is $version, not the 3.2 of the splash and About windows"
 echo "contents, conffile and control fields: as listed"
