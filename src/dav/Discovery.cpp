@@ -67,9 +67,9 @@ QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QStri
     }
     Multistatus::Reader reader(
         [&](const Multistatus::Response &response) {
-            if (!response.isA(resourceType))
-                return;
             const QUrl url = home.resolved(QUrl(response.href));
+            if (!response.isA(resourceType) || !DavClient::sameOrigin(url, home))
+                return;
             QString name = response.text(Multistatus::dav("displayname")).trimmed();
             if (name.isEmpty())
                 name = url.path().section(QLatin1Char('/'), -2, -2);
@@ -108,6 +108,15 @@ Found discover(DavClient &client, QUrl url)
         return found;
     }
     found.principal = url.resolved(QUrl(principalHref));
+    // The user's collections are looked for on the server set up only: its password goes nowhere else.
+    const auto elsewhere = [&](const QUrl &named) {
+        found.failure = DavAnswer::Failure::Redirected;
+        found.error = QStringLiteral("The server keeps your calendars at %1: set up with that address.")
+                          .arg(DavClient::serverName(named));
+        return found;
+    };
+    if (!DavClient::sameOrigin(found.principal, url))
+        return elsewhere(found.principal);
     QUrl principal = found.principal;
     const std::optional<Multistatus::Response> homes
         = propertiesOf(client, principal, "<C:calendar-home-set/><A:addressbook-home-set/>", found);
@@ -120,8 +129,10 @@ Found discover(DavClient &client, QUrl url)
         return found;
     }
     found.calendarHome = principal.resolved(QUrl(calendarHome));
+    if (!DavClient::sameOrigin(found.calendarHome, url))
+        return elsewhere(found.calendarHome);
     if (const QString addressBookHome = homes->firstHref(Multistatus::carddav("addressbook-home-set"));
-        !addressBookHome.isEmpty())
+        !addressBookHome.isEmpty() && DavClient::sameOrigin(principal.resolved(QUrl(addressBookHome)), url))
         found.addressBookHome = principal.resolved(QUrl(addressBookHome));
     found.calendars = collectionsIn(client, found.calendarHome, Multistatus::caldav("calendar"), found.error);
     if (!found.error.isEmpty()) {

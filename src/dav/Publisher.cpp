@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 namespace Publisher {
 
 namespace {
@@ -57,10 +59,24 @@ public:
     Result publish(const QList<CalendarObjects::Object> &objects);
 
 private:
-    QString pathOf(const QString &href) const
+    // The path of a resource named by the server, when it is a resource of the set-up calendar itself: never one
+    // of another collection or another server, whatever a listing or the saved state names.
+    std::optional<QString> memberPath(const QString &href) const
     {
-        return m_settings.calendar.resolved(QUrl(href)).path(QUrl::FullyDecoded);
+        const QUrl url = m_settings.calendar.resolved(QUrl(href)).adjusted(QUrl::NormalizePathSegments);
+        if (!DavClient::sameOrigin(url, m_settings.calendar))
+            return std::nullopt;
+        QString folder = m_settings.calendar.path(QUrl::FullyDecoded);
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (!path.startsWith(folder) || path.size() == folder.size()
+            || path.indexOf(QLatin1Char('/'), folder.size()) >= 0 || path.endsWith(QLatin1String("/.."))
+            || path.sliced(folder.size()) == QLatin1String(".."))
+            return std::nullopt;
+        return path;
     }
+    QString collectionPath() const { return m_settings.calendar.path(QUrl::FullyDecoded); }
     QUrl urlOf(const QString &path) const
     {
         QUrl url = m_settings.calendar;
@@ -130,9 +146,10 @@ bool Run::listAll()
           R"(<C:comp-filter name="VEVENT"/></C:comp-filter></C:filter></C:calendar-query>)";
     Multistatus::Reader reader(
         [&](const Multistatus::Response &response) {
-            if (response.status < 200 || response.status >= 300)
+            const std::optional<QString> path = memberPath(response.href);
+            if (response.status < 200 || response.status >= 300 || !path)
                 return;
-            ServerEvent event {pathOf(response.href), response.text(Multistatus::dav("getetag")).toUtf8(),
+            ServerEvent event {*path, response.text(Multistatus::dav("getetag")).toUtf8(),
                                CalendarObjects::uidOf(response.text(Multistatus::caldav("calendar-data")).toUtf8())};
             m_server.insert(event.href, event);
         },
@@ -154,7 +171,7 @@ bool Run::listChanges()
     m_server.clear();
     // An event the server refused was never stored: it is not there to change or delete.
     for (auto it = m_state.events.begin(); it != m_state.events.end(); ++it) {
-        if (it->refused.isEmpty())
+        if (it->refused.isEmpty() && memberPath(it->href) == it->href)
             m_server.insert(it->href, ServerEvent {it->href, it->etag, it.key()});
     }
     const QByteArray report
@@ -164,9 +181,10 @@ bool Run::listChanges()
     QStringList unknown;
     Multistatus::Reader reader(
         [&](const Multistatus::Response &response) {
-            const QString path = pathOf(response.href);
-            if (path == m_settings.calendar.path(QUrl::FullyDecoded))
+            const std::optional<QString> member = memberPath(response.href);
+            if (!member)
                 return;
+            const QString &path = *member;
             if (response.status == 404) {
                 m_server.remove(path);
                 return;
@@ -214,7 +232,7 @@ bool Run::readUids(const QStringList &paths)
     multiget += "</C:calendar-multiget>";
     Multistatus::Reader reader(
         [&](const Multistatus::Response &response) {
-            auto known = m_server.find(pathOf(response.href));
+            auto known = m_server.find(memberPath(response.href).value_or(QString()));
             if (known == m_server.end() || response.status < 200 || response.status >= 300)
                 return;
             known->uid = CalendarObjects::uidOf(response.text(Multistatus::caldav("calendar-data")).toUtf8());
@@ -332,7 +350,7 @@ Result Run::publish(const QList<CalendarObjects::Object> &objects)
         };
         QList<Put> puts;
         QSet<QString> ours;
-        const QString folder = m_settings.calendar.path(QUrl::FullyDecoded);
+        const QString folder = collectionPath();
         for (const CalendarObjects::Object &object : objects) {
             ours.insert(object.uid);
             const PublishState::Event known = m_state.events.value(object.uid);

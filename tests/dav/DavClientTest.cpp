@@ -371,6 +371,29 @@ TEST_F(PublishToMemory, PhoneEditsAreUndoneAndForeignEventsLeftAlone)
     }
 }
 
+TEST_F(PublishToMemory, ResourcesOutsideTheCalendarAreNeverWritten)
+{
+    ASSERT_EQ(publish().status, Publisher::Result::Done);
+    // Another calendar's event, and one of another server, named by the listing with one of the records' UIDs (as a
+    // state file tampered with could name them too): the events are put back in the calendar itself.
+    const QByteArray ours = calendar.objects.firstKey();
+    const MemoryCalendar::Object event = calendar.objects.take(ours);
+    for (const QByteArray &href :
+         {QByteArray("/anna/personal/x.ics"), QByteArray("/anna/almanook-birthdays/../personal/y.ics"),
+          QByteArray("http://other.example:1/anna/almanook-birthdays/z.ics"),
+          QByteArray("/anna/almanook-birthdays/sub/w.ics")})
+        calendar.objects.insert(href, event);
+    const int before = server.requests().size();
+    const Publisher::Result result = publish();
+    EXPECT_EQ(result.status, Publisher::Result::Done) << result.error.toStdString();
+    for (qsizetype i = before; i < server.requests().size(); ++i) {
+        const FakeDavServer::Request &request = server.requests()[i];
+        if (request.method == "PUT" || request.method == "DELETE")
+            EXPECT_EQ(request.path, ours) << request.method.constData();
+    }
+    EXPECT_TRUE(calendar.objects.contains(ours));
+}
+
 // The job a window or a staying reminder runs: the network on a thread of its own, its progress and end told on the
 // caller's, and a job that goes while a server keeps it waiting does not keep its caller.
 TEST_F(PublishToMemory, AJobPublishesOnAThreadOfItsOwnAndTellsHowFar)
