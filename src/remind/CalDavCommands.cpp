@@ -39,8 +39,7 @@ std::optional<QString> askPassword(const QString &prompt, QString &reason)
         reason = QStringLiteral("There is no terminal to ask for the password on: give --password-command");
         return std::nullopt;
     }
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows: what is typed as soon as it shows is not echoed.
     termios shown {};
     const bool quiet = ::tcgetattr(STDIN_FILENO, &shown) == 0;
     if (quiet) {
@@ -48,6 +47,8 @@ std::optional<QString> askPassword(const QString &prompt, QString &reason)
         hidden.c_lflag &= tcflag_t(~ECHO);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
     }
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
     char line[4096];
     const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
     if (quiet)

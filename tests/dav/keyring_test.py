@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -80,6 +81,9 @@ def on_terminal(command, env, typed):
             break
         shown += chunk
         if not sent and b"Password of" in shown:
+            # What a user types the moment the prompt shows must not be echoed either.
+            if termios.tcgetattr(fd)[3] & termios.ECHO:
+                shown += b"[echo still on when the prompt showed]"
             os.write(fd, typed.encode() + b"\n")
             sent = True
     _, status = os.waitpid(pid, 0)
@@ -119,6 +123,7 @@ class KeyringTest(unittest.TestCase):
         shown, status = self.setup_on_terminal(keyring.env)
         self.assertEqual(status, 0, shown)
         self.assertNotIn(PASSWORD, shown)  # not echoed
+        self.assertNotIn("[echo still on", shown)
         self.assertIn("The records are published to", shown)
         # The password file of the test's own aside, no file holds it: not the settings, not the state.
         self.assertEqual([path for path in self.files_holding(PASSWORD) if path != self.app.password_file], [])
