@@ -18,6 +18,7 @@ std::optional<Multistatus::Response> propertiesOf(DavClient &client, QUrl &url, 
     if (!answer.answered()) {
         found.failure = answer.failure;
         found.error = answer.error;
+        found.fingerprint = answer.fingerprint;
         return std::nullopt;
     }
     if (answer.status != 207) {

@@ -26,6 +26,7 @@ struct Found
     QList<Collection> calendars;
     QList<Collection> addressBooks;
     DavAnswer::Failure failure = DavAnswer::Failure::None;
+    QString fingerprint; // of the certificate refused, for a Certificate failure
     QString error; // empty when found
 };
 

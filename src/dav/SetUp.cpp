@@ -75,8 +75,13 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
                       },
                       settings.caFile, settings.fingerprint, settings.allowHttp});
     const Discovery::Found found = Discovery::discover(client, url);
-    if (!found.error.isEmpty())
-        return failed(Publisher::Result::Failed, found.error);
+    if (!found.error.isEmpty()) {
+        Result result = failed(Publisher::Result::Failed, found.error);
+        if (found.failure == DavAnswer::Failure::Certificate)
+            result.untrustedFingerprint = found.fingerprint;
+        result.wrongPassword = found.failure == DavAnswer::Failure::Password;
+        return result;
+    }
     // Kept before anything is made on the server: a set-up that cannot keep the password stops with nothing done.
     if (asked) {
         if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty())

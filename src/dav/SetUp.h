@@ -33,6 +33,8 @@ struct Result
 {
     Publisher::Result::Status status = Publisher::Result::Done;
     QString error; // why it was not set up, or why the first publication failed
+    QString untrustedFingerprint; // the server's certificate is not trusted: its fingerprint, to be asked about
+    bool wrongPassword = false; // the server refused the user and password
     bool setUp = false; // the settings are saved, whatever the first publication did
     ServerSettings settings;
     Publisher::Result published; // the first publication, once set up

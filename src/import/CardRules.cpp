@@ -300,6 +300,7 @@ Contact contactOf(const VCard &card)
         return contact;
     }
     const QString written = writable(contact.name, QStringLiteral("the name"), contact.notes);
+    contact.transliterated = written != contact.name;
     if (written.isEmpty()
         || !stored(written, NameWidth, QStringLiteral("the name"), contact.notes, contact.storedName)) {
         contact.storedName.clear();

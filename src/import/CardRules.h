@@ -30,6 +30,7 @@ struct Contact
     bool hasDates = false; // the card holds a birthday or anniversary, readable or not
     QString name; // the name as the card gives it, for the notes; empty when it gives none
     QByteArray storedName; // Windows-1252, at most NameWidth bytes; empty when not imported
+    bool transliterated = false; // the name is written in the nearest letters the data file has
     QList<Date> dates;
     QStringList notes; // each a sentence about this card, without its name or place
     int skipped = 0; // dates found that give no record (not the ones already in the file)

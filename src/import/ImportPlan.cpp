@@ -68,6 +68,14 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
             addNote(QStringLiteral("%1: %2").arg(where, note));
     }
     m_skipped += contact.skipped;
+    if (m_keepRows && contact.skipped > 0) {
+        Row row;
+        row.state = Row::State::Skipped;
+        row.name = contact.name.isEmpty() ? QStringLiteral("(card %1, no name)").arg(card.number) : contact.name;
+        row.skippedDates = contact.skipped;
+        row.notes = contact.notes;
+        m_rows.push_back(std::move(row));
+    }
     for (const CardRules::Date &date : contact.dates) {
         ReminderRecord record;
         record.setNameBytes(contact.storedName);
@@ -79,7 +87,12 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         record.TwoWeeks = !m_oneWeek;
         // A record the file or an earlier card gives already is listed, not added.
         Key key = keyOf(record);
-        if (m_keys.count(key) != 0) {
+        const bool known = m_keys.count(key) != 0;
+        if (m_keepRows) {
+            m_rows.push_back({known ? Row::State::AlreadyThere : Row::State::ToAdd, record,
+                              record.nameText().trimmed(), 0, contact.transliterated, contact.notes});
+        }
+        if (known) {
             m_known.push_back(record);
             continue;
         }

@@ -24,6 +24,21 @@ public:
     void addCards(const QString &source, const QList<VCard> &cards);
     void addCard(const QString &source, const VCard &card);
 
+    // A line of the plan as a window shows it: a record to add or already there, or a card's dates skipped.
+    struct Row
+    {
+        enum class State { ToAdd, AlreadyThere, Skipped };
+        State state = State::ToAdd;
+        ReminderRecord record; // as it will be written; for Skipped only its name, when the card had one
+        QString name; // the name as shown: written, or the card's own for Skipped
+        int skippedDates = 0; // for Skipped
+        bool transliterated = false;
+        QStringList notes; // the card's notes, without its place
+    };
+    // Rows are kept only when asked for, so that a plan printed on a terminal takes no memory for them.
+    void keepRows() { m_keepRows = true; }
+    const std::vector<Row> &rows() const { return m_rows; }
+
     const std::vector<ReminderRecord> &records() const { return m_records; }
     const QStringList &notes() const { return m_notes; }
     // The most notes a plan shows; the rest are counted in one more line.
@@ -47,15 +62,15 @@ public:
         QByteArray event;
         bool operator==(const Key &) const = default;
     };
-
-private:
-    void addNote(const QString &note);
     static Key keyOf(const ReminderRecord &record);
-
     struct KeyHash
     {
         size_t operator()(const Key &key) const;
     };
+
+private:
+    void addNote(const QString &note);
+
     // Of the file's records and of those to add. A standard set: Qt's grows its table in a function that may not
     // throw, so that memory running out there would end the program before it could say so.
     std::unordered_set<Key, KeyHash> m_keys;
@@ -64,5 +79,7 @@ private:
     QStringList m_notes;
     qsizetype m_unsaidNotes = 0;
     std::vector<ReminderRecord> m_known; // the cards' records the file or the import has already
+    bool m_keepRows = false;
+    std::vector<Row> m_rows;
     int m_skipped = 0;
 };

@@ -218,7 +218,9 @@ int ImportProgram::run(const QStringList &arguments, const std::function<QString
     if (!options.dryRun) {
         lock.emplace(folder);
         if (!lock->claim()) {
-            complain(console, lock->holder() == Program ? AnotherImport : EditorOpen);
+            complain(console,
+                     lock->holder() == Program || lock->holder() == QLatin1String("almanook_connect") ? AnotherImport
+                                                                                                   : EditorOpen);
             return Refused;
         }
     }

@@ -2,6 +2,9 @@
 
 #include "store/UserLockPath.h"
 
+#include <cerrno>
+#include <csignal>
+
 StayLock::StayLock(const QString &folder)
     : m_path(lockPath(folder))
     , m_lock(std::make_unique<QLockFile>(m_path))
@@ -22,4 +25,15 @@ StayLock::Result StayLock::claim()
 QString StayLock::lockPath(const QString &folder)
 {
     return userLockPath(folder, QStringLiteral("almanook-remind-"));
+}
+
+bool StayLock::heldElsewhere(const QString &folder)
+{
+    // Only looked at: taking the lock to try it, even for a moment, could turn away a reminder starting then.
+    QLockFile lock(lockPath(folder));
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }

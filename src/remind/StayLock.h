@@ -23,6 +23,8 @@ public:
     const QString &path() const { return m_path; }
 
     static QString lockPath(const QString &folder);
+    // Whether a staying reminder of `folder` runs now: its lock is held by a process that is there.
+    static bool heldElsewhere(const QString &folder);
 
 private:
     QString m_path;

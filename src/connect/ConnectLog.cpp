@@ -1,0 +1,3 @@
+#include "connect/ConnectLog.h"
+
+Q_LOGGING_CATEGORY(lcConnect, "almanook.connect", QtWarningMsg)

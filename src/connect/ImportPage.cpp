@@ -1,0 +1,345 @@
+#include "connect/ImportPage.h"
+
+#include "connect/ConnectLog.h"
+#include "import/CardDavSource.h"
+#include "store/Counted.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+enum Column { NameColumn, DateColumn, YearColumn, EventColumn, StateColumn, Columns };
+
+const char *const Months[] = {"January", "February", "March",     "April",   "May",      "June",
+                              "July",    "August",   "September", "October", "November", "December"};
+
+QString dateOf(const ReminderRecord &record)
+{
+    if (record.Month < 1 || record.Month > 12)
+        return {};
+    return QStringLiteral("%1 %2").arg(record.Day).arg(QLatin1String(Months[record.Month - 1]));
+}
+
+QString stateOf(const ImportPlan::Row &row)
+{
+    switch (row.state) {
+    case ImportPlan::Row::State::ToAdd:
+        return row.transliterated ? QStringLiteral("to add, in the nearest letters") : QStringLiteral("to add");
+    case ImportPlan::Row::State::AlreadyThere:
+        return QStringLiteral("already there");
+    case ImportPlan::Row::State::Skipped:
+        return row.notes.isEmpty()
+            ? QStringLiteral("skipped")
+            : QStringLiteral("skipped: %1").arg(row.notes.last());
+    }
+    return {};
+}
+
+QTableWidgetItem *cell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+ImportPage::ImportPage(const QString &folder, QWidget *parent)
+    : QWidget(parent)
+    , m_folder(folder)
+    , m_fromFile(new QPushButton(tr("Import from a &file..."), this))
+    , m_fromServer(new QPushButton(tr("Import from an address book &server..."), this))
+    , m_source(new QLabel(this))
+    , m_table(new QTableWidget(0, Columns, this))
+    , m_notes(new QPlainTextEdit(this))
+    , m_summary(new QLabel(this))
+    , m_progress(new QProgressBar(this))
+    , m_status(new QLabel(this))
+    , m_add(new QPushButton(this))
+    , m_cancel(new QPushButton(tr("Cancel"), this))
+{
+    m_fromFile->setAccessibleName(tr("Import from a file"));
+    m_fromServer->setAccessibleName(tr("Import from an address book server"));
+    m_source->setAccessibleName(tr("Contacts read"));
+    m_table->setHorizontalHeaderLabels({tr("Name"), tr("Date"), tr("Year"), tr("Event"), tr("State")});
+    m_table->setAccessibleName(tr("Records of the contacts"));
+    m_table->setAccessibleDescription(tr("Each record to add has a check box; untick the ones not to add."));
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setTabKeyNavigation(false);
+    m_notes->setReadOnly(true);
+    m_notes->setAccessibleName(tr("Notes on the contacts"));
+    m_notes->setMaximumHeight(110);
+    m_notes->setPlaceholderText(tr("Notes on cards that could not be taken as they are show here."));
+    m_summary->setAccessibleName(tr("Summary"));
+    m_progress->setAccessibleName(tr("Progress"));
+    m_progress->setRange(0, 0);
+    m_progress->hide();
+    m_status->setAccessibleName(tr("Import status"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_add->setAccessibleName(tr("Add the ticked records"));
+    m_cancel->setAccessibleName(tr("Cancel the import"));
+    m_cancel->setEnabled(false);
+    m_add->setEnabled(false);
+    m_add->setText(tr("Add 0 records"));
+
+    auto *sources = new QHBoxLayout;
+    sources->addWidget(m_fromFile);
+    sources->addWidget(m_fromServer);
+    sources->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_summary, 1);
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(tr("Birthdays and anniversaries of your contacts become records. Choose a vCard file "
+                                "(.vcf), drop one on this window, or read the address book of your server (set "
+                                "up under Calendars)."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    layout->addLayout(sources);
+    layout->addWidget(m_source);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_notes);
+    layout->addWidget(m_progress);
+    layout->addLayout(buttons);
+    layout->addWidget(m_status);
+
+    connect(m_fromFile, &QPushButton::clicked, this, &ImportPage::chooseFiles);
+    connect(m_fromServer, &QPushButton::clicked, this, &ImportPage::importAddressBook);
+    connect(m_add, &QPushButton::clicked, this, &ImportPage::addTicked);
+    connect(m_cancel, &QPushButton::clicked, this, &ImportPage::cancel);
+    connect(m_table, &QTableWidget::itemChanged, this, &ImportPage::updateAddButton);
+    connect(&m_reading, &QFutureWatcher<Read>::finished, this, [this] {
+        if (m_reading.future().isValid() && m_reading.future().resultCount() > 0)
+            m_read = m_reading.result();
+        showPlan();
+    });
+    connect(&m_adding, &QFutureWatcher<ImportSession::Added>::finished, this, [this] {
+        const ImportSession::Added added = m_adding.result();
+        if (added.done) {
+            QString said = tr("Added %1 to %2.")
+                                .arg(counted(added.added, tr("record"), tr("records")), m_read.plan.dataFile);
+            if (!added.message.isEmpty())
+                said += QLatin1Char('\n') + added.message;
+            m_read = {};
+            m_table->setRowCount(0);
+            m_notes->clear();
+            m_summary->clear();
+            m_source->clear();
+            setIdle(said);
+            emit recordsChanged();
+        } else {
+            setIdle(added.message);
+            updateAddButton();
+        }
+    });
+}
+
+ImportPage::~ImportPage()
+{
+    // The work under way ends before the page: an add is let finish, a read is told to stop.
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_reading.waitForFinished();
+    m_adding.waitForFinished();
+}
+
+void ImportPage::chooseFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Import contacts"), QString(), tr("vCard files (*.vcf *.vcard *.VCF *.VCARD);;All files (*)"));
+    if (!files.isEmpty())
+        importFiles(files);
+}
+
+void ImportPage::importFiles(const QStringList &files)
+{
+    const QString folder = m_folder;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
+    start(
+        [folder, files, cancelled] {
+            Read read;
+            ImportSession::Inputs inputs = ImportSession::readFiles(files, cancelled.get());
+            if (!inputs.error.isEmpty()) {
+                read.error = inputs.error;
+                return read;
+            }
+            read.inputs = std::move(inputs.inputs);
+            if (!cancelled->load())
+                read.plan = ImportSession::plan(folder, read.inputs, false);
+            return read;
+        },
+        files.size() == 1 ? tr("Reading %1...").arg(QFileInfo(files.first()).fileName())
+                          : tr("Reading %n files...", nullptr, int(files.size())));
+}
+
+void ImportPage::importAddressBook()
+{
+    const QString folder = m_folder;
+    m_cancelled = std::make_shared<std::atomic_bool>(false);
+    start(
+        [folder] {
+            Read read;
+            CardDavSource::Cards cards = CardDavSource::read({}, folder);
+            if (!cards.error.isEmpty()) {
+                read.error = cards.error;
+                read.books = cards.books;
+                return read;
+            }
+            if (cards.resources.empty())
+                read.inputs.push_back({cards.book, {}, QList<VCard>()});
+            for (auto &[resource, list] : cards.resources)
+                read.inputs.push_back({resource, {}, std::move(list)});
+            read.plan = ImportSession::plan(folder, read.inputs, false);
+            return read;
+        },
+        tr("Reading the address book on your server..."));
+}
+
+void ImportPage::start(std::function<Read()> work, const QString &what)
+{
+    if (m_reading.isRunning() || m_adding.isRunning())
+        return;
+    m_read = {};
+    m_table->setRowCount(0);
+    m_notes->clear();
+    m_summary->clear();
+    m_source->clear();
+    m_reading.setFuture(QtConcurrent::run(std::move(work)));
+    setBusy(what);
+    updateAddButton();
+}
+
+void ImportPage::showPlan()
+{
+    if (m_cancelled && m_cancelled->load()) {
+        m_read = {};
+        setIdle(tr("The import was cancelled: nothing was added."));
+        updateAddButton();
+        return;
+    }
+    if (!m_read.error.isEmpty() || !m_read.plan.error.isEmpty()) {
+        QString message = m_read.error.isEmpty() ? m_read.plan.error : m_read.error;
+        for (const QString &book : std::as_const(m_read.books))
+            message += QStringLiteral("\n  ") + book;
+        m_read = {};
+        setIdle(message);
+        updateAddButton();
+        return;
+    }
+    QStringList names;
+    for (const ImportSession::Input &input : m_read.inputs)
+        names.append(input.name);
+    m_source->setText(tr("Read: %1").arg(names.join(QStringLiteral(", "))));
+    m_table->blockSignals(true);
+    m_table->setRowCount(int(m_read.plan.rows.size()));
+    int row = 0;
+    for (const ImportPlan::Row &planRow : m_read.plan.rows) {
+        auto *name = cell(planRow.name);
+        if (planRow.state == ImportPlan::Row::State::ToAdd) {
+            name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+            name->setCheckState(Qt::Checked);
+        }
+        const bool dated = planRow.state != ImportPlan::Row::State::Skipped;
+        m_table->setItem(row, NameColumn, name);
+        m_table->setItem(row, DateColumn, cell(dated ? dateOf(planRow.record) : QString()));
+        m_table->setItem(row, YearColumn,
+                         cell(dated && planRow.record.Year != 0 ? QString::number(planRow.record.Year) : QString()));
+        m_table->setItem(row, EventColumn, cell(dated ? planRow.record.eventText().trimmed() : QString()));
+        auto *state = cell(stateOf(planRow));
+        if (!planRow.notes.isEmpty())
+            state->setToolTip(planRow.notes.join(QLatin1Char('\n')));
+        m_table->setItem(row, StateColumn, state);
+        ++row;
+    }
+    m_table->blockSignals(false);
+    m_table->resizeColumnsToContents();
+    m_notes->setPlainText(m_read.plan.notes.join(QLatin1Char('\n')));
+    m_summary->setText(m_read.plan.summary);
+    setIdle(m_read.plan.toAdd.empty() ? tr("Nothing to add: %1 stays as it is.").arg(m_read.plan.dataFile)
+                                      : tr("Untick what is not to be added, then add the records."));
+    updateAddButton();
+    if (m_table->rowCount() > 0)
+        m_table->setCurrentCell(0, NameColumn);
+}
+
+void ImportPage::updateAddButton()
+{
+    int count = 0;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (const QTableWidgetItem *item = m_table->item(row, NameColumn);
+            item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
+            ++count;
+    }
+    m_add->setText(tr("Add %1").arg(counted(count, tr("record"), tr("records"))));
+    m_add->setEnabled(count > 0 && !m_reading.isRunning() && !m_adding.isRunning());
+    m_cancel->setEnabled(m_reading.isRunning() || !m_read.plan.rows.empty());
+}
+
+void ImportPage::addTicked()
+{
+    if (m_reading.isRunning() || m_adding.isRunning())
+        return;
+    std::vector<ImportPlan::Key> ticked;
+    for (int row = 0; row < m_table->rowCount() && row < int(m_read.plan.rows.size()); ++row) {
+        const QTableWidgetItem *item = m_table->item(row, NameColumn);
+        if (item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
+            ticked.push_back(ImportPlan::keyOf(m_read.plan.rows[std::size_t(row)].record));
+    }
+    if (ticked.empty())
+        return;
+    setBusy(tr("Adding the records..."));
+    m_add->setEnabled(false);
+    m_cancel->setEnabled(false);
+    const QString folder = m_folder;
+    m_adding.setFuture(QtConcurrent::run([folder, inputs = m_read.inputs, plan = m_read.plan, ticked] {
+        return ImportSession::add(folder, inputs, false, plan, ticked);
+    }));
+}
+
+void ImportPage::cancel()
+{
+    if (m_reading.isRunning()) {
+        if (m_cancelled)
+            m_cancelled->store(true);
+        return;
+    }
+    m_read = {};
+    m_table->setRowCount(0);
+    m_notes->clear();
+    m_summary->clear();
+    m_source->clear();
+    setIdle(tr("Nothing was added."));
+    updateAddButton();
+}
+
+void ImportPage::setBusy(const QString &what)
+{
+    m_progress->show();
+    m_status->setText(what);
+    m_fromFile->setEnabled(false);
+    m_fromServer->setEnabled(false);
+}
+
+void ImportPage::setIdle(const QString &status)
+{
+    m_progress->hide();
+    m_status->setText(status);
+    m_fromFile->setEnabled(true);
+    m_fromServer->setEnabled(true);
+    qCDebug(lcConnect) << "Import:" << status;
+}

@@ -1,0 +1,64 @@
+// The calendar file chosen in the window: written now, its option given to the login reminder, its address copied;
+// and taken back.
+#include "connect/ConnectFixture.h"
+#include "remind/LoginReminder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class CalendarPageTest : public ConnectFixture
+{
+};
+
+TEST_F(CalendarPageTest, KeepsTheFileChosenThroughTheLoginReminder)
+{
+    writeGuardedData(makeRecord("Ada Brown", 3, 14, 1950, "Birthday").toLine());
+    writeBytes(systemEntry(), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");
+    window().tabs().setCurrentIndex(2);
+    const QString calendar = home(QStringLiteral("my calendars/birthdays.ics"));
+    QDir().mkpath(home(QStringLiteral("my calendars")));
+
+    QLineEdit *file = named<QLineEdit>(QStringLiteral("Calendar file"));
+    ASSERT_NE(file, nullptr);
+    file->setFocus();
+    QTest::keyClicks(file, calendar);
+    click(QStringLiteral("Keep this calendar file"));
+    QLabel *status = named<QLabel>(QStringLiteral("Calendar file status"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QLatin1String("keeps it current")); }, 10000))
+        << status->text().toStdString();
+    const QByteArray written = readBytes(calendar);
+    EXPECT_TRUE(written.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(written.contains("SUMMARY:Ada Brown - Birthday"));
+    EXPECT_EQ(readBytes(userEntry()),
+              "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay --ics \"" + calendar.toUtf8() + "\"\n");
+
+    click(QStringLiteral("Copy the calendar file's address"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QUrl::fromLocalFile(calendar).toString(QUrl::FullyEncoded));
+
+    click(QStringLiteral("Stop keeping the calendar file"));
+    EXPECT_EQ(readBytes(userEntry()), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");
+    EXPECT_TRUE(QFile::exists(calendar));
+}
+
+TEST_F(CalendarPageTest, RefusesTheRecordsOwnFile)
+{
+    writeGuardedData(makeRecord("Ada Brown", 3, 14, 1950, "Birthday").toLine());
+    const QByteArray before = readBytes(data());
+    window().tabs().setCurrentIndex(2);
+    QLineEdit *file = named<QLineEdit>(QStringLiteral("Calendar file"));
+    file->setFocus();
+    QTest::keyClicks(file, data());
+    click(QStringLiteral("Keep this calendar file"));
+    QLabel *status = named<QLabel>(QStringLiteral("Calendar file status"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QLatin1String("records' own file")); }, 10000))
+        << status->text().toStdString();
+    EXPECT_EQ(readBytes(data()), before);
+    EXPECT_FALSE(QFile::exists(userEntry()));
+}
+
+} // namespace
