@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh
 # Only what is installed below: the tests and benchmarks are for ./test.sh.
-scripts/build.sh --no-tests almanook_editor almanook_help almanook_icons almanook_remind almanook_import
+scripts/build.sh --no-tests almanook_editor almanook_help almanook_icons almanook_remind almanook_import almanook_connect
 
 # The editor keeps its records beside itself, so it runs from a folder of its own that a rebuild or a clean
 # checkout leaves alone; the menu entry and the icons go where the desktop looks for them.

@@ -20,7 +20,7 @@ bin=$HOME/.local/bin
 case "$bin" in /*) ;; *) bin=$PWD/$bin ;; esac
 
 # The program files; the records beside them are the user's and stay untouched.
-programs=(almanook_editor almanook_remind almanook_import)
+programs=(almanook_editor almanook_remind almanook_import almanook_connect)
 files=("${programs[@]}" almanook_help.html)
 # Icon name = .desktop file's name, one entry and one set of icons a program.
 icon_sizes=(16 32 48 64 128 256)
@@ -76,19 +76,23 @@ exec_argument() {
     entry_string "$arg"
 }
 
-write_entry() { # file-name program name comment categories
-    local program=$dest/$2
+write_entry() { # file-name program name comment categories [generic-name mime-types]
+    local program=$dest/$2 files=
+    # A program that opens files takes them as the launcher's %F.
+    [ -z "${7:-}" ] || files=" %F"
     {
         echo "[Desktop Entry]"
         echo "Type=Application"
         echo "Name=$3"
+        [ -z "${6:-}" ] || echo "GenericName=$6"
         echo "Comment=$4"
-        echo "Icon=${1%.desktop}"
-        echo "Exec=$(exec_argument "$program")"
+        echo "Icon=almanook-editor"
+        echo "Exec=$(exec_argument "$program")$files"
         echo "TryExec=$(entry_string "$program")"
         echo "Path=$(entry_string "$dest")"
         echo "Terminal=false"
         echo "Categories=$5"
+        [ -z "${7:-}" ] || echo "MimeType=$7"
         # The windows' class is the program's name: docks match them to this entry by it.
         echo "StartupWMClass=$2"
     } | replace_file "$applications/$1" 644
@@ -214,6 +218,13 @@ done
 
 write_entry almanook-editor.desktop almanook_editor "Almanook Editor" \
     "Add, edit, delete and list birthdays and special events" "Office;Calendar;"
+write_entry almanook-connect.desktop almanook_connect "Almanook Connect" \
+    "Import contacts, keep a calendar file, publish to your calendar server and switch the login reminder" \
+    "Office;Calendar;" "Birthday reminders, calendars and contacts" "text/vcard;text/x-vcard;"
+# File managers offer "Open with" by the menu's cache of types, made anew when the tool is there.
+if command -v update-desktop-database >/dev/null; then
+    update-desktop-database -q "$applications" || echo "install.sh: the menu's cache of file types was not made" >&2
+fi
 install_icons almanook-editor
 write_autostart
 link_programs

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/build.sh almanook_editor almanook_help almanook_icons almanook_remind almanook_import \
+scripts/build.sh almanook_editor almanook_help almanook_icons almanook_remind almanook_import almanook_connect \
     almanook_compressed_docs
 rm -rf build-package
 mkdir -p build-package

@@ -54,7 +54,8 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     m_keep->setAccessibleName(tr("Keep this calendar file"));
     m_stop->setAccessibleName(tr("Stop keeping the calendar file"));
     m_copy->setAccessibleName(tr("Copy the calendar file's address"));
-    m_fileStatus->setAccessibleName(tr("Calendar file status"));
+    // A label is read by its text; the name is for finding it.
+    m_fileStatus->setObjectName(QStringLiteral("Calendar file status"));
     m_fileStatus->setWordWrap(true);
     m_server->setAccessibleName(tr("Server address"));
     m_server->setPlaceholderText(tr("https://cloud.example.org/remote.php/dav"));
@@ -68,10 +69,10 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     m_publish->setAccessibleName(tr("Publish now"));
     m_progress->setAccessibleName(tr("Publication progress"));
     m_progress->hide();
-    m_serverStatus->setAccessibleName(tr("Calendar server status"));
+    m_serverStatus->setObjectName(QStringLiteral("Calendar server status"));
     m_serverStatus->setWordWrap(true);
     m_serverStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_lastPublication->setAccessibleName(tr("Last publication"));
+    m_lastPublication->setObjectName(QStringLiteral("Last publication"));
     m_lastPublication->setWordWrap(true);
 
     auto *fileBox = new QGroupBox(tr("Keep a calendar file"), this);
@@ -135,10 +136,10 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
             return;
         }
         const QString error = m_reminder.setArguments(LoginReminder::withIcsFile(m_reminder.arguments(), kept.path));
-        m_fileStatus->setText(error.isEmpty()
-                                  ? tr("%1 is written, and the login reminder keeps it current.").arg(kept.path)
-                                  : tr("%1 is written, but the login reminder cannot keep it current: %2")
-                                        .arg(kept.path, error));
+        m_fileStatus->setText(
+            error.isEmpty()
+                ? tr("%1 is written, and the login reminder keeps it current.").arg(kept.path)
+                : tr("%1 is written, but the login reminder cannot keep it current: %2").arg(kept.path, error));
         refresh();
     });
     connect(&m_settingUp, &QFutureWatcher<SetUp::Result>::finished, this, &CalendarPage::connected);
@@ -179,16 +180,17 @@ void CalendarPage::refresh()
     const PublishState state = PublishState::load(m_folder);
     const QFileInfo stateFile(PublishState::filePath(m_folder));
     if (!stateFile.exists()) {
-        m_lastPublication->setText(tr("Publishing to %1; nothing was published yet.").arg(settings->calendar.toString()));
+        m_lastPublication->setText(
+            tr("Publishing to %1; nothing was published yet.").arg(settings->calendar.toString()));
         return;
     }
     int refused = 0;
     for (const PublishState::Event &event : state.events)
         refused += event.refused.isEmpty() ? 0 : 1;
-    QString text = tr("Publishing to %1. Last published %2: %3 on the server")
-                       .arg(settings->calendar.toString(),
-                            QLocale().toString(stateFile.lastModified(), QLocale::ShortFormat),
-                            counted(qsizetype(state.events.size()) - refused, tr("event"), tr("events")));
+    QString text
+        = tr("Publishing to %1. Last published %2: %3 on the server")
+              .arg(settings->calendar.toString(), QLocale().toString(stateFile.lastModified(), QLocale::ShortFormat),
+                   counted(qsizetype(state.events.size()) - refused, tr("event"), tr("events")));
     if (refused > 0)
         text += tr(", %1 refused by the server").arg(refused);
     m_lastPublication->setText(text + QLatin1Char('.'));
@@ -329,9 +331,9 @@ void CalendarPage::published()
     const Publisher::Result &result = m_job.result();
     QString said;
     if (result.status == Publisher::Result::Done)
-        said = result.writes == 0 ? tr("The calendar on the server was already up to date.")
-                                  : tr("Published: %1 made on the server.")
-                                        .arg(counted(result.writes, tr("change"), tr("changes")));
+        said = result.writes == 0
+            ? tr("The calendar on the server was already up to date.")
+            : tr("Published: %1 made on the server.").arg(counted(result.writes, tr("change"), tr("changes")));
     else
         said = result.error;
     for (const QString &note : result.notes)

@@ -57,7 +57,8 @@ ConnectWindow::ConnectWindow(const QString &folder, const QString &programDir, Q
     setWindowTitle(tr("Almanook Connect"));
     setAccessibleName(tr("Almanook Connect"));
     setAcceptDrops(true);
-    m_records->setAccessibleName(tr("Records"));
+    // A label is read by its text; the name is for finding it.
+    m_records->setObjectName(QStringLiteral("Records"));
     m_records->setWordWrap(true);
     m_records->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_tabs->setAccessibleName(tr("Sections"));
@@ -81,8 +82,7 @@ ConnectWindow::ConnectWindow(const QString &folder, const QString &programDir, Q
         else if (m_tabs->widget(index) == m_calendars)
             m_calendars->refresh();
     });
-    connect(&m_counting, &QFutureWatcher<QString>::finished, this,
-            [this] { m_records->setText(m_counting.result()); });
+    connect(&m_counting, &QFutureWatcher<QString>::finished, this, [this] { m_records->setText(m_counting.result()); });
 
     const QSize size = windowSettings().value(QStringLiteral("window/size")).toSize();
     resize(size.isValid() ? size.boundedTo(QSize(4000, 3000)).expandedTo(QSize(480, 360)) : QSize(760, 560));
@@ -97,8 +97,8 @@ ConnectWindow::~ConnectWindow()
 void ConnectWindow::countRecords()
 {
     const QString folder = m_folder;
-    m_records->setText(tr("Records: %1").arg(QDir::toNativeSeparators(
-        QDir(folder).filePath(DataFileReader::DataFileName))));
+    m_records->setText(
+        tr("Records: %1").arg(QDir::toNativeSeparators(QDir(folder).filePath(DataFileReader::DataFileName))));
     m_counting.setFuture(QtConcurrent::run([folder] {
         const QString file = QDir::toNativeSeparators(QDir(folder).filePath(DataFileReader::DataFileName));
         try {

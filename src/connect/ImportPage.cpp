@@ -37,9 +37,7 @@ QString stateOf(const ImportPlan::Row &row)
     case ImportPlan::Row::State::AlreadyThere:
         return QStringLiteral("already there");
     case ImportPlan::Row::State::Skipped:
-        return row.notes.isEmpty()
-            ? QStringLiteral("skipped")
-            : QStringLiteral("skipped: %1").arg(row.notes.last());
+        return row.notes.isEmpty() ? QStringLiteral("skipped") : QStringLiteral("skipped: %1").arg(row.notes.last());
     }
     return {};
 }
@@ -69,7 +67,8 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
 {
     m_fromFile->setAccessibleName(tr("Import from a file"));
     m_fromServer->setAccessibleName(tr("Import from an address book server"));
-    m_source->setAccessibleName(tr("Contacts read"));
+    // A label is read by its text; the name is for finding it.
+    m_source->setObjectName(QStringLiteral("Contacts read"));
     m_table->setHorizontalHeaderLabels({tr("Name"), tr("Date"), tr("Year"), tr("Event"), tr("State")});
     m_table->setAccessibleName(tr("Records of the contacts"));
     m_table->setAccessibleDescription(tr("Each record to add has a check box; untick the ones not to add."));
@@ -81,11 +80,11 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     m_notes->setAccessibleName(tr("Notes on the contacts"));
     m_notes->setMaximumHeight(110);
     m_notes->setPlaceholderText(tr("Notes on cards that could not be taken as they are show here."));
-    m_summary->setAccessibleName(tr("Summary"));
+    m_summary->setObjectName(QStringLiteral("Summary"));
     m_progress->setAccessibleName(tr("Progress"));
     m_progress->setRange(0, 0);
     m_progress->hide();
-    m_status->setAccessibleName(tr("Import status"));
+    m_status->setObjectName(QStringLiteral("Import status"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_add->setAccessibleName(tr("Add the ticked records"));
@@ -130,8 +129,8 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     connect(&m_adding, &QFutureWatcher<ImportSession::Added>::finished, this, [this] {
         const ImportSession::Added added = m_adding.result();
         if (added.done) {
-            QString said = tr("Added %1 to %2.")
-                                .arg(counted(added.added, tr("record"), tr("records")), m_read.plan.dataFile);
+            QString said
+                = tr("Added %1 to %2.").arg(counted(added.added, tr("record"), tr("records")), m_read.plan.dataFile);
             if (!added.message.isEmpty())
                 said += QLatin1Char('\n') + added.message;
             m_read = {};

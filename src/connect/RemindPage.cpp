@@ -35,12 +35,13 @@ RemindPage::RemindPage(const QString &folder, const QString &programDir, QWidget
     , m_status(new QLabel(this))
 {
     m_atLogin->setAccessibleName(tr("Remind me of birthdays when I log in"));
-    m_loginState->setAccessibleName(tr("Login reminder state"));
+    // A label is read by its text; the name is for finding it.
+    m_loginState->setObjectName(QStringLiteral("Login reminder state"));
     m_loginState->setWordWrap(true);
     m_showDue->setAccessibleName(tr("Show what is due"));
     m_due->setAccessibleName(tr("Reminders due"));
     m_test->setAccessibleName(tr("Show a test notification"));
-    m_status->setAccessibleName(tr("Notification status"));
+    m_status->setObjectName(QStringLiteral("Notification status"));
     m_status->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);

@@ -89,8 +89,8 @@ void ImportPlan::addCard(const QString &source, const VCard &card)
         Key key = keyOf(record);
         const bool known = m_keys.count(key) != 0;
         if (m_keepRows) {
-            m_rows.push_back({known ? Row::State::AlreadyThere : Row::State::ToAdd, record,
-                              record.nameText().trimmed(), 0, contact.transliterated, contact.notes});
+            m_rows.push_back({known ? Row::State::AlreadyThere : Row::State::ToAdd, record, record.nameText().trimmed(),
+                              0, contact.transliterated, contact.notes});
         }
         if (known) {
             m_known.push_back(record);

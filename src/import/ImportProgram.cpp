@@ -220,7 +220,7 @@ int ImportProgram::run(const QStringList &arguments, const std::function<QString
         if (!lock->claim()) {
             complain(console,
                      lock->holder() == Program || lock->holder() == QLatin1String("almanook_connect") ? AnotherImport
-                                                                                                   : EditorOpen);
+                                                                                                      : EditorOpen);
             return Refused;
         }
     }

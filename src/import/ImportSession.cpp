@@ -73,11 +73,11 @@ ImportSession::Plan ImportSession::plan(const QString &folder, const std::vector
         shown.toAdd = keysOf(plan.records());
         shown.notes = plan.notes();
         shown.count = count;
-        shown.summary = QStringLiteral("%1 to add, %2 already there, %3 skipped")
-                            .arg(counted(qsizetype(plan.records().size()), QStringLiteral("record"),
-                                         QStringLiteral("records")))
-                            .arg(plan.alreadyThere())
-                            .arg(plan.skipped());
+        shown.summary
+            = QStringLiteral("%1 to add, %2 already there, %3 skipped")
+                  .arg(counted(qsizetype(plan.records().size()), QStringLiteral("record"), QStringLiteral("records")))
+                  .arg(plan.alreadyThere())
+                  .arg(plan.skipped());
         return {};
     });
     if (outcome.kind != DataFileProtocols::Outcome::Done) {

@@ -29,9 +29,21 @@ void CalendarKeeper::setToday(QDate today)
     update();
 }
 
+void CalendarKeeper::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_errorShown.clear();
+    if (m_today.isValid())
+        update();
+}
+
 void CalendarKeeper::update()
 {
     m_watch.watch();
+    if (m_path.isEmpty())
+        return;
     const auto say = [this](const QString &error) {
         if (error == m_errorShown) {
             qCInfo(lcRemind).noquote() << "the calendar was not made again:" << error;

@@ -21,6 +21,8 @@ public:
 
     // Writes the calendar for `today` (the first call starts the watching); nothing when its content stays.
     void setToday(QDate today);
+    // Keeps the calendar `path` from now on, written at once once a date was set; an empty path keeps none.
+    void setPath(const QString &path);
 
 signals:
     // The calendar was made again: written when `changed`, left alone when its bytes were there already. Not sent

@@ -27,9 +27,7 @@ void DataFileWatch::changeSeen()
 void DataFileWatch::watch()
 {
     const QString data = QDir(m_folder).filePath(DataFileReader::DataFileName);
-    QString nearest = m_folder;
-    while (!QFileInfo(nearest).isDir() && QFileInfo(nearest).absolutePath() != QFileInfo(nearest).absoluteFilePath())
-        nearest = QFileInfo(nearest).absolutePath();
+    const QString nearest = nearestFolder(m_folder);
     QStringList folders {nearest};
     // A folder renamed away takes its watch with it, and a new one made in its place is seen only from above.
     if (const QString above = QFileInfo(m_folder).absolutePath(); above != nearest && QFileInfo(above).isDir())
@@ -55,4 +53,11 @@ void DataFileWatch::watch()
         m_watcher.removePaths(m_watcher.files());
     if (info.exists())
         m_watcher.addPath(data);
+}
+
+QString DataFileWatch::nearestFolder(QString folder)
+{
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        folder = QFileInfo(folder).absolutePath();
+    return folder;
 }

@@ -15,6 +15,8 @@ class DataFileWatch : public QObject
 public:
     // How long after a change `changed` comes: the editor's rotation is a few renames, which are all seen as one.
     static constexpr std::chrono::milliseconds DefaultSettle = std::chrono::milliseconds(300);
+    // The folder itself, or the nearest one above it that is there: a folder made later is seen from above.
+    static QString nearestFolder(QString folder);
 
     explicit DataFileWatch(QString folder, std::chrono::milliseconds settle = DefaultSettle, QObject *parent = nullptr);
 

@@ -141,7 +141,8 @@ QString LoginReminder::write(bool on, const QString &program, const QStringList 
                                             "login and each new day"),
                              QStringLiteral("Icon=almanook-editor"),
                              QStringLiteral("Exec="),
-                             QStringLiteral("TryExec=") + QString(program).replace(QLatin1Char('\\'), QStringLiteral("\\\\")),
+                             QStringLiteral("TryExec=")
+                                 + QString(program).replace(QLatin1Char('\\'), QStringLiteral("\\\\")),
                              QStringLiteral("Terminal=false")};
     if (!lines)
         return error;
@@ -247,12 +248,12 @@ std::optional<QStringList> LoginReminder::splitExec(const QString &value)
         QChar c = value[k];
         if (c == QLatin1Char('\\') && k + 1 < value.size()) {
             const QChar next = value[++k];
-            c = next == QLatin1Char('s')       ? QChar(u' ')
-                : next == QLatin1Char('n')     ? QChar(u'\n')
-                : next == QLatin1Char('t')     ? QChar(u'\t')
-                : next == QLatin1Char('r')     ? QChar(u'\r')
-                : next == QLatin1Char('\\')    ? QChar(u'\\')
-                                               : (text.append(u'\\'), next);
+            c = next == QLatin1Char('s')    ? QChar(u' ')
+                : next == QLatin1Char('n')  ? QChar(u'\n')
+                : next == QLatin1Char('t')  ? QChar(u'\t')
+                : next == QLatin1Char('r')  ? QChar(u'\r')
+                : next == QLatin1Char('\\') ? QChar(u'\\')
+                                            : (text.append(u'\\'), next);
         }
         text.append(c);
     }
@@ -264,8 +265,7 @@ std::optional<QStringList> LoginReminder::splitExec(const QString &value)
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 quoted = false;
-            } else if (c == QLatin1Char('\\') && k + 1 < text.size()
-                       && QStringView(u"\"`$\\").contains(text[k + 1])) {
+            } else if (c == QLatin1Char('\\') && k + 1 < text.size() && QStringView(u"\"`$\\").contains(text[k + 1])) {
                 current.append(text[++k]);
             } else {
                 current.append(c);
@@ -300,9 +300,9 @@ QString LoginReminder::joinExec(const QStringList &arguments)
     QStringList parts;
     for (QString argument : arguments) {
         argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
-        const bool reserved = argument.isEmpty()
-            || std::any_of(argument.begin(), argument.end(),
-                           [](QChar c) { return c.unicode() < 128 && std::strchr(Reserved, char(c.unicode())); });
+        const bool reserved = argument.isEmpty() || std::any_of(argument.begin(), argument.end(), [](QChar c) {
+                                  return c.unicode() < 128 && std::strchr(Reserved, char(c.unicode()));
+                              });
         if (reserved) {
             QString inner;
             for (const QChar c : std::as_const(argument)) {

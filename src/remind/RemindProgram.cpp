@@ -1,6 +1,7 @@
 #include "remind/RemindProgram.h"
 
 #include "duerule/RemindLog.h"
+#include "remind/AutostartFollower.h"
 #include "remind/CalDavCommands.h"
 #include "remind/CalendarFile.h"
 #include "remind/RemindOptions.h"
@@ -166,21 +167,21 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     if (options.notify)
         notifier.emplace(sessionBus);
     Reminding reminding(folder, out, err, notifier ? &*notifier : nullptr);
-    std::optional<CalendarKeeper> calendar;
-    if (options.ics)
-        calendar.emplace(folder, *options.ics, QCoreApplication::applicationVersion(), err);
+    // The calendar file and the publication are there from the start, idle until asked for: the autostart entry
+    // may ask for them later (the Connect window's choices), and its changes are taken at once.
+    CalendarKeeper calendar(folder, options.ics.value_or(QString()), QCoreApplication::applicationVersion(), err);
+    AutostartFollower entry(DataFileWatch::DefaultSettle);
+    QObject::connect(&entry, &AutostartFollower::calendarFileChanged, &calendar, &CalendarKeeper::setPath);
+    entry.start();
     // A notifier of its own: a failure of the server does not replace today's reminders.
     std::optional<DesktopNotifier> serverNotifier;
-    std::optional<StayingPublisher> publisher;
-    if (options.caldav) {
-        if (options.notify)
-            serverNotifier.emplace(sessionBus);
-        publisher.emplace(folder, QCoreApplication::applicationVersion(), err,
-                          serverNotifier ? &*serverNotifier : nullptr);
-    }
+    if (options.notify)
+        serverNotifier.emplace(sessionBus);
+    StayingPublisher publisher(folder, QCoreApplication::applicationVersion(), err,
+                               serverNotifier ? &*serverNotifier : nullptr);
+    publisher.setOn(options.caldav);
     SystemClock clock;
-    const auto staying = stayingReminder(clock, reminding, StayingReminder::DefaultInterval,
-                                         calendar ? &*calendar : nullptr, publisher ? &*publisher : nullptr);
+    const auto staying = stayingReminder(clock, reminding, StayingReminder::DefaultInterval, &calendar, &publisher);
     // Ends with the session, so that the next login's reminder is not refused; the lock is let go as this returns.
     SessionWatch watch;
     QObject::connect(&watch, &SessionWatch::woke, staying.get(), &StayingReminder::check);

@@ -20,14 +20,6 @@ QString autostartFolder()
         .filePath(QStringLiteral("autostart"));
 }
 
-// The folder itself, or the nearest one above it that is there: a folder made later is seen from above.
-QString nearestFolder(QString folder)
-{
-    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        folder = QFileInfo(folder).absolutePath();
-    return folder;
-}
-
 } // namespace
 
 StayingPublisher::StayingPublisher(QString folder, QString version, QTextStream &err, Notifier *notifier,
@@ -188,8 +180,8 @@ void StayingPublisher::settingsSeen()
 
 void StayingPublisher::watchSettings()
 {
-    const QStringList folders {nearestFolder(QFileInfo(ServerSettings::filePath()).absolutePath()),
-                               nearestFolder(autostartFolder())};
+    const QStringList folders {DataFileWatch::nearestFolder(QFileInfo(ServerSettings::filePath()).absolutePath()),
+                               DataFileWatch::nearestFolder(autostartFolder())};
     const QStringList watched = m_settingsWatch.directories();
     for (const QString &folder : watched) {
         if (!folders.contains(folder))

@@ -42,6 +42,9 @@ public:
 
     // Publishes for `today` (the first call starts the watching).
     void setToday(QDate today);
+    // Whether it publishes before the autostart entry says otherwise: a reminder started without --caldav begins
+    // once its entry asks for it.
+    void setOn(bool on) { m_on = on; }
 
     // The entry in `autostart` folder that starts the reminder, and whether it asks for the publication: nothing
     // when there is none.

@@ -37,8 +37,7 @@ TEST_F(CalendarPageTest, KeepsTheFileChosenThroughTheLoginReminder)
               "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay --ics \"" + calendar.toUtf8() + "\"\n");
 
     click(QStringLiteral("Copy the calendar file's address"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QUrl::fromLocalFile(calendar).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QUrl::fromLocalFile(calendar).toString(QUrl::FullyEncoded));
 
     click(QStringLiteral("Stop keeping the calendar file"));
     EXPECT_EQ(readBytes(userEntry()), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class ConnectFixture : public StoreFolder
 {
@@ -27,12 +27,12 @@ protected:
     QString home(const QString &name) const { return m_home.filePath(name); }
     QString userEntry() const { return home(QStringLiteral("config/autostart/almanook-remind.desktop")); }
     QString systemEntry() const { return home(QStringLiteral("xdg/autostart/almanook-remind.desktop")); }
-    // The widget of type T named `name` for screen readers, in the window.
+    // The widget of type T named `name` for screen readers (or, a label read by its text, by its object name).
     template<typename T>
     T *named(const QString &name)
     {
         for (T *widget : window().findChildren<T *>()) {
-            if (widget->accessibleName() == name)
+            if (widget->accessibleName() == name || widget->objectName() == name)
                 return widget;
         }
         ADD_FAILURE() << "no control named " << name.toStdString();

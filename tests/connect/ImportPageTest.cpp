@@ -1,7 +1,7 @@
 // The import page driven as a user drives it: cards of real address books read, the plan shown as a table, rows
 // unticked with the keyboard, "Add" clicked, and the data file compared with lines built from the format alone.
-#include "connect/ConnectFixture.h"
 #include "connect/ImportPage.h"
+#include "connect/ConnectFixture.h"
 #include "import/ImportProgram.h"
 #include "import/ImportSession.h"
 #include "store/SingleInstance.h"
@@ -97,7 +97,8 @@ TEST_F(ImportPageTest, ShowsEachRowsStateAndAddsExactlyTheTickedRows)
             EXPECT_EQ(table->item(row, 0)->checkState(), Qt::Checked);
     }
     EXPECT_EQ(table->rowCount(), int(Imported.size()) + 2 + 1);
-    EXPECT_EQ(named<QLabel>(QStringLiteral("Summary"))->text(), QStringLiteral("9 records to add, 2 already there, 1 skipped"));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Summary"))->text(),
+              QStringLiteral("9 records to add, 2 already there, 1 skipped"));
 
     QPushButton *add = named<QPushButton>(QStringLiteral("Add the ticked records"));
     EXPECT_EQ(add->text(), QStringLiteral("Add 9 records"));

@@ -122,7 +122,8 @@ TEST_F(RemindPageTest, ListsWhatIsDue)
     QListWidget *due = named<QListWidget>(QStringLiteral("Reminders due"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return due->count() > 0; }, 10000));
     EXPECT_TRUE(due->item(0)->text().startsWith(QLatin1String("in 3 days, ")));
-    EXPECT_TRUE(due->item(0)->text().endsWith(QLatin1String("Ada Brown - Birthday"))) << due->item(0)->text().toStdString();
+    EXPECT_TRUE(due->item(0)->text().endsWith(QLatin1String("Ada Brown - Birthday")))
+        << due->item(0)->text().toStdString();
 }
 
 } // namespace

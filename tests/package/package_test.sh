@@ -33,10 +33,12 @@ deb=$source_dir/build-package/almanook_${version}_$(dpkg --print-architecture).d
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$work/contents"
 sort >"$work/expected" <<'EOF'
 -rw-r--r-- root/root ./etc/xdg/autostart/almanook-remind.desktop
+-rwxr-xr-x root/root ./usr/bin/almanook_connect
 -rwxr-xr-x root/root ./usr/bin/almanook_editor
 -rwxr-xr-x root/root ./usr/bin/almanook_import
 -rwxr-xr-x root/root ./usr/bin/almanook_remind
 -rw-r--r-- root/root ./usr/share/almanook/almanook_help.html
+-rw-r--r-- root/root ./usr/share/applications/almanook-connect.desktop
 -rw-r--r-- root/root ./usr/share/applications/almanook-editor.desktop
 -rw-r--r-- root/root ./usr/share/doc/almanook/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/almanook/copyright
@@ -46,6 +48,7 @@ sort >"$work/expected" <<'EOF'
 -rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/almanook-editor.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/almanook-editor.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/almanook-editor.png
+-rw-r--r-- root/root ./usr/share/man/man1/almanook_connect.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/almanook_editor.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/almanook_import.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/almanook_remind.1.gz
@@ -77,14 +80,21 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 appstreamcli validate --no-net --strict "$root/usr/share/metainfo/org.example.almanook.metainfo.xml" ||
     fail "the AppStream file does not validate"
-desktop-file-validate "$root/usr/share/applications/almanook-editor.desktop" ||
-    fail "the menu entry does not validate"
+for entry in almanook-editor almanook-connect; do
+    desktop-file-validate "$root/usr/share/applications/$entry.desktop" || fail "the menu entry $entry does not validate"
+done
+# The file manager offers the Connect window for contacts.
+grep -qx 'MimeType=text/vcard;text/x-vcard;' "$root/usr/share/applications/almanook-connect.desktop" ||
+    fail "the Connect window's entry does not take vCard files"
+# Its second launchable: software centres show both windows.
+grep -q '<launchable type="desktop-id">almanook-connect.desktop</launchable>' \
+    "$root/usr/share/metainfo/org.example.almanook.metainfo.xml" || fail "the AppStream file does not launch Connect"
 desktop-file-validate "$root/etc/xdg/autostart/almanook-remind.desktop" || fail "the autostart entry does not validate"
 grep -qx 'TryExec=almanook_remind' "$root/etc/xdg/autostart/almanook-remind.desktop" ||
     fail "the autostart entry does not do nothing once the reminder is gone"
 # Listed by the desktop's startup settings, which leave out an entry marked NoDisplay.
 ! grep -q '^NoDisplay' "$root/etc/xdg/autostart/almanook-remind.desktop" || fail "the autostart entry is hidden"
-for page in almanook_editor almanook_remind almanook_import; do
+for page in almanook_editor almanook_remind almanook_import almanook_connect; do
     man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "$page.1: man warns"
     man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" || fail "$page.1 shows no page"
 done
@@ -95,6 +105,8 @@ for program in almanook_remind almanook_import; do
     [ "$(zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1)" = ".TH ${program^^} 1 \"2026-12-14\" \"Almanook $version\" \"User Commands\"" ] ||
         fail "$program.1 does not name the version: $(zcat "$root/usr/share/man/man1/$program.1.gz" | head -n 1)"
 done
+[ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/almanook_connect" --version)" = "almanook_connect $version" ] ||
+    fail "almanook_connect --version: $(QT_QPA_PLATFORM=offscreen "$root/usr/bin/almanook_connect" --version)"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.almanook.metainfo.xml" ||
     fail "the AppStream release is not $version"
 # Each pair of options the reminder refuses together is named where its page tells exit status 2.

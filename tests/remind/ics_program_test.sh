@@ -116,4 +116,28 @@ for options in "--ics $work/a.ics --days 3" "--stay --ics $work/a.ics --date 202
     [ -s "$work/err" ] || fail "$options: nothing said"
 done
 [ ! -e "$work/a.ics" ] && [ ! -e "$work/b.ics" ] || fail "a refused run wrote a calendar"
-echo "calendar to a file and standard output, left alone unchanged, links written through, exit statuses"
+
+# A staying reminder follows the calendar file its autostart entry names (the Connect window's choice), from the
+# entry's changes on: a file named there is kept at once, and no longer once the entry stops naming it.
+mkdir -p "$XDG_CONFIG_HOME/autostart"
+entry=$XDG_CONFIG_HOME/autostart/almanook-remind.desktop
+printf '[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n' >"$entry"
+"$app/almanook_remind" --stay >"$work/stay.out" 2>"$work/stay.err" &
+stay=$!
+trap 'kill $stay 2>/dev/null || true; rm -rf "$work"' EXIT
+sleep 1
+[ ! -e "$work/followed.ics" ] || fail "a calendar was kept before the entry named one"
+printf '[Desktop Entry]\nType=Application\nExec=almanook_remind --stay --ics "%s"\n' "$work/followed.ics" >"$entry.new"
+mv "$entry.new" "$entry"
+for _ in $(seq 50); do [ -s "$work/followed.ics" ] && break; sleep 0.1; done
+grep -q "SUMMARY:Anna Smith - Birthday" "$work/followed.ics" || fail "the entry's calendar was not kept at once"
+printf '[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n' >"$entry"
+sleep 1
+cp "$work/followed.ics" "$work/followed.copy"
+record 'Bert Jones' 3 4 0 'Birthday' -1 '#TRUE#' >>"$data"
+sleep 2
+cmp -s "$work/followed.ics" "$work/followed.copy" || fail "the calendar was kept after the entry stopped naming it"
+kill $stay
+wait $stay || true
+echo "calendar to a file and standard output, left alone unchanged, links written through, exit statuses, the"
+echo "calendar file of the autostart entry followed"
