@@ -95,8 +95,9 @@ DavAnswer DavClient::send(const QByteArray &method, const QUrl &url, const QByte
         m_scheme = challenge.contains("digest") && !challenge.contains("basic") ? Scheme::Digest : Scheme::Basic;
         answer = sendOnce(method, url, body, headers, limits, stream);
     }
-    if (answer.answered() && (answer.status == 401 || answer.status == 403) && m_credentialsGiven
-        && sameOrigin(url, m_options.origin)) {
+    // Only a 401 refuses the password: a 403 refuses the request of a user it knows (a sync token it forgot, an
+    // event it does not take), which the caller answers.
+    if (answer.answered() && answer.status == 401 && m_credentialsGiven && sameOrigin(url, m_options.origin)) {
         answer.failure = DavAnswer::Failure::Password;
         answer.error = QStringLiteral("%1 refused the password of %2: give the right one with --caldav-setup (or "
                                       "--password-command).")
@@ -277,8 +278,9 @@ DavAnswer DavClient::sendOnce(const QByteArray &method, const QUrl &url, const Q
             answer.failure = DavAnswer::Failure::Certificate;
             answer.fingerprint = refusedFingerprint;
             answer.error
+                // The fingerprint ends no sentence: copied with a full stop, it would not be taken.
                 = QStringLiteral("The certificate of %1 is not trusted (SHA-256 %2): if it is the server's "
-                                 "own, trust it with --cafile FILE or --trust-fingerprint %2.")
+                                 "own, trust it with --trust-fingerprint %2 or --cafile FILE")
                       .arg(server, refusedFingerprint.isEmpty() ? QStringLiteral("unknown") : refusedFingerprint);
         } else {
             answer.failure = DavAnswer::Failure::Unreachable;

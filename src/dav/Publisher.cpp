@@ -26,10 +26,8 @@ constexpr qint64 LargestListing = qint64(256) << 20;
 
 DavClient::Limits listingLimits()
 {
-    // A server sends a listing when it has made it whole: no progress for a while is no failure.
+    // A calendar of a few hundred events is listed in seconds: the usual two minutes of a request, with more bytes.
     DavClient::Limits limits;
-    limits.idleMs = 300 * 1000;
-    limits.overallMs = 30 * 60 * 1000;
     limits.mostBytes = LargestListing;
     return limits;
 }
@@ -57,6 +55,7 @@ public:
     }
 
     Result publish(const QList<CalendarObjects::Object> &objects);
+    std::optional<QStringList> foreignEvents(QString &error);
 
 private:
     // The path of a resource named by the server, when it is a resource of the set-up calendar itself: never one
@@ -421,7 +420,48 @@ Result Run::publish(const QList<CalendarObjects::Object> &objects)
     return m_result;
 }
 
+std::optional<QStringList> Run::foreignEvents(QString &error)
+{
+    // Every calendar object, whatever it holds: a task the user keeps there is theirs too.
+    const QByteArray query
+        = R"(<?xml version="1.0" encoding="utf-8"?><C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)"
+          R"(<D:prop><C:calendar-data/></D:prop><C:filter><C:comp-filter name="VCALENDAR"/></C:filter>)"
+          R"(</C:calendar-query>)";
+    QStringList foreign;
+    Multistatus::Reader reader(
+        [&](const Multistatus::Response &response) {
+            if (response.status < 200 || response.status >= 300 || !memberPath(response.href))
+                return;
+            const QString uid = CalendarObjects::uidOf(response.text(Multistatus::caldav("calendar-data")).toUtf8());
+            if (!CalendarObjects::isAlmanookUid(uid))
+                foreign.append(*memberPath(response.href));
+        },
+        LargestObject);
+    const DavAnswer answer = m_client.send("REPORT", m_settings.calendar, query, Depth1, listingLimits(),
+                                           [&](QByteArrayView chunk) { return reader.add(chunk); });
+    if ((answer.failure == DavAnswer::Failure::Stopped && !reader.error().isEmpty())
+        || (answer.answered() && answer.status == 207 && !reader.finish())) {
+        error = QStringLiteral("%1 listed the calendar's events in a way that cannot be read: %2")
+                    .arg(DavClient::serverName(m_settings.calendar), reader.error());
+        return std::nullopt;
+    }
+    if (!answer.answered() || answer.status != 207) {
+        error = answer.answered() ? QStringLiteral("%1 answered %2 to the listing of the calendar.")
+                                        .arg(DavClient::serverName(m_settings.calendar))
+                                        .arg(answer.status)
+                                  : answer.error;
+        return std::nullopt;
+    }
+    return foreign;
+}
+
 } // namespace
+
+std::optional<QStringList> foreignEvents(DavClient &client, const ServerSettings &settings, QString &error)
+{
+    Run run(client, settings, QString(), {});
+    return run.foreignEvents(error);
+}
 
 Result publish(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
                const QString &version, const Progress &progress)

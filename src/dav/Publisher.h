@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The records published as the events of one calendar on the user's server, and kept as the records are: new events
 // put, changed ones put over the server's copy, gone ones deleted, and nothing else on the server touched. Only
@@ -30,5 +31,9 @@ using Progress = std::function<void(int done, int total)>;
 // Publishes the records of `folder` for `today`. The state of the last publication is read and written here.
 Result publish(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
                const QString &version, const Progress &progress = {});
+
+// The events of the set-up calendar that are not Almanook's (the user's own, added there), by their resources;
+// nothing, with `error`, when the calendar cannot be listed.
+std::optional<QStringList> foreignEvents(DavClient &client, const ServerSettings &settings, QString &error);
 
 } // namespace Publisher

@@ -69,6 +69,7 @@ std::optional<ServerSettings> ServerSettings::load(const QString &folder)
     settings.caFile = file.value(QStringLiteral("cafile")).toString();
     settings.fingerprint = file.value(QStringLiteral("fingerprint")).toString();
     settings.allowHttp = file.value(QStringLiteral("allow-http")).toBool();
+    settings.dedicated = file.value(QStringLiteral("dedicated")).toBool();
     return settings;
 }
 
@@ -87,6 +88,7 @@ QString ServerSettings::save(const QString &folder) const
     file.setValue(QStringLiteral("cafile"), caFile);
     file.setValue(QStringLiteral("fingerprint"), fingerprint);
     file.setValue(QStringLiteral("allow-http"), allowHttp);
+    file.setValue(QStringLiteral("dedicated"), dedicated);
     file.endGroup();
     file.sync();
     if (file.status() != QSettings::NoError)
@@ -119,4 +121,24 @@ QString normalFingerprint(const QString &typed)
     hex = hex.toLower();
     static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
     return form.match(hex).hasMatch() ? hex : QString();
+}
+
+bool ServerSettings::keyringShared(const QString &folder) const
+{
+    if (!passwordCommand.isEmpty() || !QFileInfo::exists(filePath()))
+        return false;
+    QSettings file(filePath(), QSettings::IniFormat);
+    const QString own = sectionOf(folder);
+    for (const QString &section : file.childGroups()) {
+        if (section == own)
+            continue;
+        file.beginGroup(section);
+        const bool same = file.value(QStringLiteral("password-command")).toString().isEmpty()
+            && file.value(QStringLiteral("user")).toString() == user
+            && QUrl(file.value(QStringLiteral("server")).toString()) == server;
+        file.endGroup();
+        if (same)
+            return true;
+    }
+    return false;
 }

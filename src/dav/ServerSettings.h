@@ -19,6 +19,7 @@ struct ServerSettings
     QString caFile; // trusted besides the system's authorities
     QString fingerprint; // SHA-256 of a certificate trusted for this origin, 64 hex digits
     bool allowHttp = false;
+    bool dedicated = false; // the calendar is Almanook's own (made or taken by its name), not one the user chose
 
     bool operator==(const ServerSettings &) const = default;
 
@@ -28,6 +29,9 @@ struct ServerSettings
     QString save(const QString &folder) const;
     static QString forget(const QString &folder);
     static QString filePath();
+    // Whether the settings of another records folder give the same user at the same origin a password from the
+    // keyring: then the keyring's entry is theirs too.
+    bool keyringShared(const QString &folder) const;
     // The keyring's key of a user at an origin: "user@scheme://host:port".
     QString keyringKey() const;
 };

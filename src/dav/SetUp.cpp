@@ -6,6 +6,7 @@
 #include "dav/Secrets.h"
 
 #include <QFileInfo>
+#include <QSslCertificate>
 
 namespace SetUp {
 
@@ -45,6 +46,10 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
         return failed(Publisher::Result::NotSetUp,
                       QStringLiteral("A password in the address would be kept in the settings: leave it out, and give "
                                      "it when asked (or a password command)."));
+    // A file that gives no certificate would leave the user wondering why it is not trusted.
+    if (!request.caFile.isEmpty() && QSslCertificate::fromPath(request.caFile, QSsl::Pem).isEmpty())
+        return failed(Publisher::Result::Failed,
+                      QStringLiteral("%1 holds no certificate (PEM) to trust.").arg(request.caFile));
     ServerSettings settings;
     settings.user = !request.user.isEmpty() ? request.user
         : !url.userName().isEmpty()         ? url.userName()
@@ -105,6 +110,7 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
         if (!made)
             return failed(Publisher::Result::Failed, error);
         settings.calendar = *made;
+        settings.dedicated = true;
     }
     if (found.addressBooks.size() == 1)
         settings.addressBook = found.addressBooks.first().url;

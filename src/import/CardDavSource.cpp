@@ -113,7 +113,8 @@ Cards read(const Options &options, const QString &folder)
     const QList<QByteArray> wanted = CardRules::propertyNames();
     const AddressBook::Read read
         = AddressBook::readCards(dav, url, [&](const QString &resource, const QByteArray &card) {
-              cards.resources.emplace_back(resource, VCardReader::read(card, wanted));
+              // The card came as XML text: its CHARSET parameters no longer tell how to read its bytes.
+              cards.resources.emplace_back(resource, VCardReader::read(card, wanted, VCardReader::Bytes::Unicode));
           });
     if (!read.error.isEmpty()) {
         cards.resources.clear();

@@ -170,7 +170,7 @@ QString decoded(QByteArrayView bytes, const QString &charset)
     return utf8.hasError() ? Windows1252::decode(bytes) : text;
 }
 
-VCardProperty property(const Line &line)
+VCardProperty property(const Line &line, VCardReader::Bytes kind)
 {
     VCardProperty property;
     property.group = QString::fromLatin1(line.group);
@@ -199,7 +199,9 @@ VCardProperty property(const Line &line)
         property.value
             = decoded(VCardReader::decodeQuotedPrintable(line.value), property.parameter(QStringLiteral("CHARSET")));
     else
-        property.value = decoded(line.value, property.parameter(QStringLiteral("CHARSET")));
+        property.value
+            = decoded(line.value,
+                      kind == VCardReader::Bytes::Unicode ? QString() : property.parameter(QStringLiteral("CHARSET")));
     return property;
 }
 
@@ -314,14 +316,14 @@ QByteArray VCardReader::decodeQuotedPrintable(QByteArrayView encoded)
 }
 
 void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
-                       const std::function<void(const VCard &)> &take)
+                       const std::function<void(const VCard &)> &take, Bytes kind)
 {
     // A file in UTF-16 or UTF-32 (some Windows address books export so) says so by its byte order mark: read as
     // the same text in UTF-8.
     if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(bytes)) {
         QStringDecoder decoder(*wide, QStringConverter::Flag::Default);
         const QByteArray utf8 = QString(decoder.decode(bytes)).toUtf8();
-        read(utf8, wanted, take);
+        read(utf8, wanted, take, Bytes::Unicode);
         return;
     }
     // The file's own byte order mark; files joined one after the other may each have one too (below).
@@ -398,16 +400,17 @@ void VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted,
                 return sameWord(line.name, name);
             }))
             continue;
-        card.properties.append(property(line));
+        card.properties.append(property(line, kind));
     }
     // A card cut short at the end of the file is read as far as it goes.
     if (depth > 0)
         hand();
 }
 
-QList<VCard> VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted)
+QList<VCard> VCardReader::read(QByteArrayView bytes, const QList<QByteArray> &wanted, Bytes kind)
 {
     QList<VCard> cards;
-    read(bytes, wanted, [&](const VCard &card) { cards.append(card); });
+    read(
+        bytes, wanted, [&](const VCard &card) { cards.append(card); }, kind);
     return cards;
 }

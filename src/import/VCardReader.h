@@ -42,9 +42,13 @@ namespace VCardReader {
 // read as Windows-1252, the old exporters' usual code page.
 // Only the properties named in `wanted` (upper case) are kept, all when it is empty: the rest (photos, say) is not
 // decoded at all.
-QList<VCard> read(QByteArrayView bytes, const QList<QByteArray> &wanted = {});
+// `Unicode` bytes are text already decoded (a card of a server's XML answer, written again in UTF-8): a CHARSET
+// parameter then applies only to the bytes of a quoted-printable value.
+enum class Bytes { AsExported, Unicode };
+QList<VCard> read(QByteArrayView bytes, const QList<QByteArray> &wanted = {}, Bytes kind = Bytes::AsExported);
 // The same, each card handed to `take` as soon as it is read.
-void read(QByteArrayView bytes, const QList<QByteArray> &wanted, const std::function<void(const VCard &)> &take);
+void read(QByteArrayView bytes, const QList<QByteArray> &wanted, const std::function<void(const VCard &)> &take,
+          Bytes kind = Bytes::AsExported);
 
 // Undoes quoted-printable: "=XX" is a byte, a "=" at a line end is a soft line break.
 QByteArray decodeQuotedPrintable(QByteArrayView encoded);

@@ -121,7 +121,32 @@ int forget(const RemindOptions &options, const QString &folder, QTextStream &out
         return Done;
     }
     if (options.deleteCalendar) {
+        // Only Almanook's own calendar, and only while it holds nothing but Almanook's events: an event the user
+        // added there is theirs. Refused, nothing is forgotten, so that nothing is half done.
+        const QString calendar = settings->calendar.toString();
+        if (!settings->dedicated) {
+            say(err,
+                QStringLiteral("%1 is a calendar you chose, not one Almanook made: it is left on the server, and "
+                               "nothing is forgotten. Forget without --delete-calendar.")
+                    .arg(calendar));
+            return Failed;
+        }
         const std::unique_ptr<DavClient> client = clientOf(*settings);
+        QString error;
+        const std::optional<QStringList> foreign = Publisher::foreignEvents(*client, *settings, error);
+        if (!foreign) {
+            say(err, error);
+            return Failed;
+        }
+        if (!foreign->isEmpty()) {
+            say(err,
+                QStringLiteral("%1 holds %2 that Almanook did not make: it is left on the server, and nothing is "
+                               "forgotten. Move or delete them there, or forget without --delete-calendar.")
+                    .arg(calendar,
+                         foreign->size() == 1 ? QStringLiteral("an event")
+                                              : QStringLiteral("%1 events").arg(foreign->size())));
+            return Failed;
+        }
         const DavAnswer answer = client->send("DELETE", settings->calendar);
         if (!answer.answered() || (answer.status >= 300 && answer.status != 404)) {
             say(err,
@@ -132,7 +157,8 @@ int forget(const RemindOptions &options, const QString &folder, QTextStream &out
             return Failed;
         }
     }
-    if (settings->passwordCommand.isEmpty()) {
+    // An entry another records folder's settings use too stays for them.
+    if (settings->passwordCommand.isEmpty() && !settings->keyringShared(folder)) {
         if (const QString removed = Secrets::removeFromKeyring(settings->keyringKey()); !removed.isEmpty())
             say(err, QStringLiteral("The password stays in the keyring: %1.").arg(removed));
     }

@@ -6,6 +6,7 @@
 #include "dav/Publication.h"
 #include "dav/PublishState.h"
 #include "dav/Publisher.h"
+#include "duerule/CalendarExport.h"
 #include "support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -224,9 +225,16 @@ public:
     QMap<QByteArray, Object> objects; // by path
     int versions = 0;
 
+    QByteArray refusedUid; // a UID whose event the server refuses with 403
+
     FakeDavServer::Response operator()(const FakeDavServer::Request &request)
     {
+        // A password as the real servers ask for it: every request answers 401 first.
+        if (request.headers.value("authorization") != Credentials)
+            return {401, {{"WWW-Authenticate", "Basic realm=\"dav\""}}, "who?", 0};
         const QByteArray &body = request.body;
+        if (request.method == "PUT" && !refusedUid.isEmpty() && body.contains("UID:" + refusedUid))
+            return {403, {}, {}, 0};
         if (request.method == "PROPFIND" && request.path == Path)
             return FakeDavServer::multistatus({"<D:href>" + Path + "</D:href><D:propstat><D:prop><D:sync-token>t"
                                                + QByteArray::number(versions)
@@ -293,6 +301,8 @@ protected:
         settings.server = server.url();
         settings.user = User;
         settings.calendar = server.url(QString::fromLatin1(MemoryCalendar::Path));
+        // For the jobs, which read the password as the programs do.
+        settings.passwordCommand = QStringLiteral("printf '%s' '%1'").arg(Password);
     }
     QString folder() const { return home.filePath(QStringLiteral("records")); }
     Publisher::Result publish()
@@ -396,6 +406,37 @@ TEST_F(PublishToMemory, ResourcesOutsideTheCalendarAreNeverWritten)
 
 // The job a window or a staying reminder runs: the network on a thread of its own, its progress and end told on the
 // caller's, and a job that goes while a server keeps it waiting does not keep its caller.
+// The sync token the server forgot (403 valid-sync-token, with a password given) is no refused password: the
+// calendar is listed whole. An event the server forbids (403 to its PUT) is noted, the others published.
+TEST_F(PublishToMemory, ForbiddenIsNoRefusedPassword)
+{
+    ASSERT_EQ(publish().status, Publisher::Result::Done);
+    writeBytes(QDir(folder()).filePath(QStringLiteral("reminder_data.rem")),
+               linesOf({makeRecord("Anna", 1, 2, 2000), makeRecord("Bob", 3, 4), makeRecord("Cy", 5, 6)}));
+    const Publisher::Result listed = publish();
+    EXPECT_EQ(listed.status, Publisher::Result::Done) << listed.error.toStdString();
+    EXPECT_EQ(calendar.objects.size(), 3);
+
+    writeBytes(QDir(folder()).filePath(QStringLiteral("reminder_data.rem")),
+               linesOf({makeRecord("Anna", 1, 2, 2000), makeRecord("Bob", 3, 4), makeRecord("Cy", 5, 6),
+                        makeRecord("Dee", 7, 8), makeRecord("Eve", 9, 10)}));
+    const QByteArray dee = "Dee";
+    calendar.refusedUid = [&] {
+        // The UID of Dee's event, as the calendar file gives it.
+        const QByteArray text = CalendarExport::ofFolder(folder(), QDate(2026, 12, 14), QStringLiteral("3.2")).text;
+        const qsizetype at = text.indexOf("SUMMARY:" + dee);
+        const qsizetype uid = text.lastIndexOf("UID:", at);
+        return text.mid(uid + 4, text.indexOf("\r\n", uid) - uid - 4);
+    }();
+    const Publisher::Result refused = publish();
+    EXPECT_EQ(refused.status, Publisher::Result::Done) << refused.error.toStdString();
+    ASSERT_EQ(refused.notes.size(), 1);
+    EXPECT_TRUE(refused.notes.first().contains(QLatin1String("refused the event of Dee")))
+        << refused.notes.first().toStdString();
+    EXPECT_TRUE(refused.notes.first().contains(QLatin1String("(HTTP 403)")));
+    EXPECT_EQ(calendar.objects.size(), 4);
+}
+
 TEST_F(PublishToMemory, AJobPublishesOnAThreadOfItsOwnAndTellsHowFar)
 {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());

@@ -617,6 +617,16 @@ class FailureTest(ServerCase):
         self.assertFalse(os.path.exists(self.server.collection(app.user)))
         self.assertEqual(app.publish().returncode, 2)
 
+    def test_sync_token_the_server_forgot_lists_the_calendar(self):
+        # Radicale drops old tokens when others make new ones: the next publication lists every event.
+        app = self.changed_after_setup()
+        cache = os.path.join(self.server.collection(app.user), ".Radicale.cache", "sync-token")
+        self.assertTrue(os.listdir(cache))
+        shutil.rmtree(cache)
+        app.write([ANNA, BERT, CLEO, DORA])
+        self.ran(app.publish(), 0, [])
+        self.assertServerHolds(app, app.calendar_file())
+
     def test_calendar_deleted_on_the_server_is_not_made_again(self):
         app = self.changed_after_setup()
         Phone(app).calendar.delete()
@@ -630,6 +640,45 @@ class FailureTest(ServerCase):
         # Set up again, it is.
         self.set_up(app)
         self.assertServerHolds(app, app.calendar_file())
+
+
+class ForgetTest(ServerCase):
+    """--caldav-forget --delete-calendar deletes only Almanook's own calendar, and only while it holds nothing of
+    the user's; refused, it forgets nothing."""
+
+    def forget(self, app):
+        return app.run("--caldav-forget", "--delete-calendar")
+
+    def test_only_the_own_calendar_with_only_its_own_events(self):
+        app = self.app([ANNA, BERT])
+        self.set_up(app)
+        phone = Phone(app)
+        phone.calendar.save_event(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:dentist@phone.example.org\r\n"
+            "DTSTAMP:20270101T000000Z\r\nDTSTART;VALUE=DATE:20270505\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n")
+        url = f"{self.server.url.rstrip('/')}{app.calendar_path}"
+        self.ran(self.forget(app), 1, [f"{url} holds an event that Almanook did not make: it is left on the server, "
+                                       "and nothing is forgotten. Move or delete them there, or forget without "
+                                       "--delete-calendar."])
+        self.ran(app.publish(), 0, [])  # still set up
+        phone.event("dentist@phone.example.org").delete()
+        self.ran(self.forget(app), 0, [])
+        self.assertFalse(os.path.exists(self.server.collection(app.user)))
+        self.assertEqual(app.publish().returncode, 2)  # not set up
+
+    def test_a_calendar_the_user_chose_is_never_deleted(self):
+        app = self.app([ANNA])
+        client = caldav.DAVClient(self.server.url, username=app.user, password=PASSWORD)
+        client.principal().make_calendar(name="Personal", cal_id="personal")
+        chosen = f"/{app.user}/personal/"
+        self.set_up(app, "--calendar", chosen)
+        self.ran(self.forget(app), 1, [f"{self.server.url.rstrip('/')}{chosen} is a calendar you chose, not one Almanook made: it "
+                                       "is left on the server, and nothing is forgotten. Forget without "
+                                       "--delete-calendar."])
+        self.assertTrue(os.path.isdir(os.path.join(self.server.storage, "collection-root", app.user, "personal")))
+        self.ran(app.run("--caldav-forget"), 0, [])
+        self.assertTrue(os.path.isdir(os.path.join(self.server.storage, "collection-root", app.user, "personal")))
 
 
 def openssl_fingerprint(cert):
@@ -661,10 +710,12 @@ class TlsTest(ServerCase):
     def test_trust(self):
         other = "%02X" % ((int(self.fingerprint[:2], 16) + 1) % 256) + self.fingerprint[2:]
         refused = (f"The certificate of {{server}} is not trusted (SHA-256 {self.fingerprint}): if it is the server's "
-                   f"own, trust it with --cafile FILE or --trust-fingerprint {self.fingerprint}.")
+                   f"own, trust it with --trust-fingerprint {self.fingerprint} or --cafile FILE")
         cases = [
             ("no trust", [], refused),
             ("another certificate's fingerprint", ["--trust-fingerprint", other], refused),
+            ("a CA file without a certificate", ["--cafile", os.path.abspath(__file__)],
+             f"{os.path.abspath(__file__)} holds no certificate (PEM) to trust."),
             ("its certificate as CA file", ["--cafile", self.cert], None),
             ("its fingerprint", ["--trust-fingerprint", self.fingerprint], None),
             ("its fingerprint in lower case without colons",
@@ -855,6 +906,9 @@ CARDS = [
     "ANNIVERSARY:20100612\r\nEND:VCARD\r\n".encode(),
     b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c3\r\nFN:No Dates\r\nEND:VCARD\r\n",
     b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c4\r\nFN:Bad Date\r\nBDAY:1990-02-30\r\nEND:VCARD\r\n",
+    # An old exporter's card: the server keeps the CHARSET parameter but stores the text decoded.
+    b"BEGIN:VCARD\r\nVERSION:2.1\r\nUID:c5\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9e M=FCller\r\n"
+    b"BDAY:19800228\r\nEND:VCARD\r\n",
 ]
 
 
