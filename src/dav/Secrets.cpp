@@ -4,9 +4,12 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace Secrets {
 
@@ -67,19 +70,41 @@ std::optional<QString> fromCommand(const QString &command, QString &reason)
         reason = QStringLiteral("the password command could not be started: %1").arg(process.errorString());
         return std::nullopt;
     }
-    if (!process.waitForFinished(30000)) {
+    // Read as it comes, so that a command that says too much is stopped at the limit, not after.
+    constexpr qsizetype Most = 64 * 1024;
+    QByteArray output, errors;
+    QDeadlineTimer deadline(30000);
+    bool tooMuch = false;
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
+        output += process.read(Most + 1 - output.size());
+        // Only the start of what it says of a failure is kept.
+        const QByteArray said = process.readAllStandardError();
+        errors += said.left(std::max<qsizetype>(0, 4096 - errors.size()));
+        if (output.size() > Most) {
+            tooMuch = true;
+            break;
+        }
+    }
+    if (tooMuch || process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);
-        reason = QStringLiteral("the password command gave no password within 30 seconds");
+        reason = tooMuch ? QStringLiteral("the password command said more than a password")
+                         : QStringLiteral("the password command gave no password within 30 seconds");
         return std::nullopt;
     }
-    QByteArray output = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        reason = QStringLiteral("the password command failed (exit status %1)").arg(process.exitCode());
-        return std::nullopt;
-    }
-    if (output.size() > 64 * 1024) {
+    output += process.read(Most + 1 - output.size());
+    if (output.size() > Most) {
         reason = QStringLiteral("the password command said more than a password");
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        // What the command said of its failure helps the user more than its status alone.
+        errors += process.readAllStandardError().left(std::max<qsizetype>(0, 4096 - errors.size()));
+        const QString first = QString::fromUtf8(errors.left(errors.indexOf('\n'))).trimmed();
+        reason = first.isEmpty()
+            ? QStringLiteral("the password command failed (exit status %1)").arg(process.exitCode())
+            : QStringLiteral("the password command failed (exit status %1): %2").arg(process.exitCode()).arg(first);
         return std::nullopt;
     }
     if (output.endsWith('\n'))

@@ -6,6 +6,7 @@
 #include "dav/Publication.h"
 #include "dav/PublishState.h"
 #include "dav/Publisher.h"
+#include "dav/Secrets.h"
 #include "duerule/CalendarExport.h"
 #include "support/StoreTestSupport.h"
 
@@ -554,6 +555,40 @@ TEST(AddressBook, ARefusedQueryFallsBackAndAFailedListingIsSaid)
                                                                 [&](const QString &, const QByteArray &) { ++cards; });
         EXPECT_EQ(cards, listingWorks ? 1 : 0);
         EXPECT_EQ(result.error.isEmpty(), listingWorks) << result.error.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The password command: its output less one line end, its failure with what it said of it, and a command that says
+// too much or never stops cut off at the limit rather than read whole.
+TEST(PasswordCommand, GivesItsOutputOrSaysWhy)
+{
+    const struct
+    {
+        const char *command;
+        std::optional<QString> password;
+        const char *reason;
+    } cases[] {
+        {"printf 'pa:ss w\\303\\266rd\\n'", Password, ""},
+        {"printf 'no line end'", QStringLiteral("no line end"), ""},
+        {"printf 'two\\n\\n'", QStringLiteral("two\n"), ""},
+        {"echo 'gpg: decryption failed' >&2; echo more >&2; exit 3", std::nullopt,
+         "the password command failed (exit status 3): gpg: decryption failed"},
+        {"exit 1", std::nullopt, "the password command failed (exit status 1)"},
+        {"head -c 70000 /dev/zero", std::nullopt, "the password command said more than a password"},
+        {"yes", std::nullopt, "the password command said more than a password"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        QElapsedTimer timer;
+        timer.start();
+        QString reason;
+        EXPECT_EQ(Secrets::fromCommand(QString::fromUtf8(c.command), reason), c.password);
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+        EXPECT_LT(timer.elapsed(), 10000);
     }
 }
 
