@@ -87,10 +87,11 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     fileButtons->addWidget(m_stop);
     fileButtons->addWidget(m_copy);
     fileButtons->addStretch();
-    auto *howTo = new QLabel(tr("The login reminder keeps the file current. To see it: in GNOME Calendar, "
-                                "Manage Calendars, Add Calendar, then paste the file's address; in Thunderbird, "
-                                "New Calendar, On the Network, and the address; in Evolution, New, Calendar, type "
-                                "On The Web, and the address."),
+    auto *howTo = new QLabel(tr("The login reminder keeps the file current. Subscribe to it read-only: in "
+                                "Thunderbird, Calendar, New Calendar, On the Network, and the file's address (\"Copy "
+                                "its address\"), Read Only; in Evolution, File, New, Calendar, type On This "
+                                "Computer, \"Use an existing iCalendar (ics) file\" (GNOME Calendar shows the "
+                                "calendars Evolution has)."),
                              fileBox);
     howTo->setWordWrap(true);
     auto *fileLayout = new QVBoxLayout(fileBox);
@@ -136,10 +137,14 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
             return;
         }
         const QString error = m_reminder.setArguments(LoginReminder::withIcsFile(m_reminder.arguments(), kept.path));
-        m_fileStatus->setText(
-            error.isEmpty()
-                ? tr("%1 is written, and the login reminder keeps it current.").arg(kept.path)
-                : tr("%1 is written, but the login reminder cannot keep it current: %2").arg(kept.path, error));
+        if (!error.isEmpty())
+            m_fileStatus->setText(
+                tr("%1 is written, but the login reminder cannot keep it current: %2").arg(kept.path, error));
+        else if (m_reminder.isOn())
+            m_fileStatus->setText(tr("%1 is written, and the login reminder keeps it current.").arg(kept.path));
+        else
+            m_fileStatus->setText(
+                tr("%1 is written; it is kept current once the reminder at login is on (Remind me).").arg(kept.path));
         refresh();
     });
     connect(&m_settingUp, &QFutureWatcher<SetUp::Result>::finished, this, &CalendarPage::connected);
@@ -294,7 +299,8 @@ void CalendarPage::connected()
         m_trust->show();
         m_serverStatus->setText(
             tr("Your system does not trust the server's certificate. If it is your server's own, compare the "
-               "fingerprint below with the one the server shows, tick \"Trust this certificate\" and connect again."));
+               "fingerprint in the box above with the one the server shows, tick \"Trust this certificate\" and "
+               "connect again."));
         return;
     }
     if (!result.setUp) {
@@ -312,6 +318,8 @@ void CalendarPage::connected()
               .arg(result.settings.calendar.toString(), result.error);
     if (!error.isEmpty())
         said += QLatin1Char('\n') + tr("The login reminder cannot publish: %1").arg(error);
+    else if (!m_reminder.isOn())
+        said += QLatin1Char('\n') + tr("It is kept current once the reminder at login is on (Remind me).");
     m_serverStatus->setText(said);
     refresh();
 }

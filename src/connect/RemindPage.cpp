@@ -94,6 +94,12 @@ QStringList RemindPage::arguments() const
     return entry.program.isEmpty() ? QStringList {QStringLiteral("--stay")} : entry.arguments;
 }
 
+bool RemindPage::isOn() const
+{
+    const LoginReminder::Entry entry = LoginReminder::read();
+    return entry.on && !entry.program.isEmpty();
+}
+
 void RemindPage::refresh()
 {
     const LoginReminder::Entry entry = LoginReminder::read();

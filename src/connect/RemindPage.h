@@ -24,6 +24,8 @@ public:
     // message. A staying reminder this window started is started again with them.
     QString setArguments(const QStringList &arguments);
     QStringList arguments() const;
+    // Whether the reminder starts at login.
+    bool isOn() const;
 
 public slots:
     void refresh();

@@ -4,12 +4,15 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace Secrets {
 
@@ -38,6 +41,41 @@ bool ran(QKeychain::Job &job)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return finished;
 }
+
+// Every talk with the keyring on one thread that lasts as long as the program: the keyring's client library
+// answers through the GLib main loop of the thread that first asked it, so that a later job asked from another
+// thread (each publication runs on a new one) would wait for answers that never come.
+class KeyringThread
+{
+public:
+    static void run(const std::function<void()> &work)
+    {
+        static KeyringThread *const keyring = new KeyringThread;
+        if (QThread::currentThread() == &keyring->m_thread) {
+            work();
+            return;
+        }
+        QMetaObject::invokeMethod(&keyring->m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    KeyringThread()
+    {
+        m_thread.setObjectName(QStringLiteral("keyring"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        // Ended with the application, before the objects it leaves go.
+        qAddPostRoutine([] {
+            static bool done = false;
+            if (done)
+                return;
+            done = true;
+            run([] { QThread::currentThread()->quit(); });
+        });
+    }
+    QThread m_thread;
+    QObject m_context;
+};
 
 QString keyringError(const QKeychain::Job &job)
 {
@@ -114,36 +152,47 @@ std::optional<QString> fromCommand(const QString &command, QString &reason)
 
 std::optional<QString> fromKeyring(const QString &key, QString &reason)
 {
-    QKeychain::ReadPasswordJob job(Service);
-    job.setKey(key);
-    if (!ran(job)) {
-        reason = QStringLiteral("the keyring did not answer within 30 seconds");
-        return std::nullopt;
-    }
-    if (job.error() != QKeychain::NoError) {
-        reason = keyringError(job);
-        return std::nullopt;
-    }
-    return job.textData();
+    std::optional<QString> password;
+    KeyringThread::run([&] {
+        QKeychain::ReadPasswordJob job(Service);
+        job.setKey(key);
+        if (!ran(job))
+            reason = QStringLiteral("the keyring did not answer within 30 seconds");
+        else if (job.error() != QKeychain::NoError)
+            reason = keyringError(job);
+        else
+            password = job.textData();
+    });
+    return password;
 }
 
 QString toKeyring(const QString &key, const QString &password)
 {
-    QKeychain::WritePasswordJob job(Service);
-    job.setKey(key);
-    job.setTextData(password);
-    if (!ran(job))
-        return QStringLiteral("the keyring did not answer within 30 seconds");
-    return job.error() == QKeychain::NoError ? QString() : keyringError(job);
+    QString error;
+    KeyringThread::run([&] {
+        QKeychain::WritePasswordJob job(Service);
+        job.setKey(key);
+        job.setTextData(password);
+        if (!ran(job))
+            error = QStringLiteral("the keyring did not answer within 30 seconds");
+        else if (job.error() != QKeychain::NoError)
+            error = keyringError(job);
+    });
+    return error;
 }
 
 QString removeFromKeyring(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(Service);
-    job.setKey(key);
-    if (!ran(job))
-        return QStringLiteral("the keyring did not answer within 30 seconds");
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound ? QString() : keyringError(job);
+    QString error;
+    KeyringThread::run([&] {
+        QKeychain::DeletePasswordJob job(Service);
+        job.setKey(key);
+        if (!ran(job))
+            error = QStringLiteral("the keyring did not answer within 30 seconds");
+        else if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+            error = keyringError(job);
+    });
+    return error;
 }
 
 } // namespace Secrets

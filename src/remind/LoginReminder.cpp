@@ -79,11 +79,18 @@ QString LoginReminder::systemEntryPath()
 
 LoginReminder::Entry LoginReminder::read()
 {
-    Entry entry;
     const QString user = userEntryPath();
     // A link that leads nowhere is an entry the desktop cannot read: no entry, as for the desktop.
-    entry.user = QFileInfo(user).isSymLink() || QFileInfo::exists(user);
-    entry.path = entry.user ? user : systemEntryPath();
+    const bool own = QFileInfo(user).isSymLink() || QFileInfo::exists(user);
+    Entry entry = readEntry(own ? user : systemEntryPath());
+    entry.user = own;
+    return entry;
+}
+
+LoginReminder::Entry LoginReminder::readEntry(const QString &path)
+{
+    Entry entry;
+    entry.path = path;
     if (entry.path.isEmpty())
         return entry;
     const std::optional<QStringList> lines = linesOf(entry.path, entry.error);

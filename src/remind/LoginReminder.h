@@ -28,6 +28,8 @@ struct Entry
     QString error; // the entry could not be read; then it counts as none
 };
 Entry read();
+// The entry of the file `path`, as the desktop reads it.
+Entry readEntry(const QString &path);
 
 // Writes the user's entry so that it is `on` and its command is `program` with `arguments`; empty, or the message
 // naming the entry and the reason. A link there is written through, as the install script does; a link to something

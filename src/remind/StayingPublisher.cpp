@@ -1,6 +1,7 @@
 #include "remind/StayingPublisher.h"
 
 #include "duerule/RemindLog.h"
+#include "remind/LoginReminder.h"
 #include "remind/desktop/Notifier.h"
 #include "store/TerminalOutput.h"
 
@@ -56,20 +57,14 @@ StayingPublisher::StayingPublisher(QString folder, QString version, QTextStream 
 
 std::optional<bool> StayingPublisher::autostartAsks(const QString &folder)
 {
-    QFile entry(QDir(folder).filePath(AutostartEntry));
-    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text) || entry.size() > 64 * 1024)
+    // Read as the desktop and the Connect window read it: its quoting, and GNOME's switch as well as Hidden.
+    const QString path = QDir(folder).filePath(AutostartEntry);
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    bool inEntry = false, hidden = false, asks = false;
-    while (!entry.atEnd()) {
-        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            asks = line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(QLatin1String("--caldav"));
-        else if (inEntry && line.startsWith(QLatin1String("Hidden=")))
-            hidden = line.mid(7).trimmed() == QLatin1String("true");
-    }
-    return asks && !hidden;
+    const LoginReminder::Entry entry = LoginReminder::readEntry(path);
+    if (!entry.error.isEmpty())
+        return std::nullopt;
+    return entry.on && LoginReminder::publishes(entry.arguments);
 }
 
 void StayingPublisher::setToday(QDate today)

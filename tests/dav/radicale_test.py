@@ -592,14 +592,16 @@ class FailureTest(ServerCase):
              "{server} refused the password of {user}: give the right one with --caldav-setup (or "
              "--password-command)."),
             ("a failing password command", lambda app: os.remove(app.password_file),
-             "The password of {user} at {server} cannot be read: the password command failed (exit status 1)."),
+             "The password of {user} at {server} cannot be read: the password command failed (exit status 1): cat: "
+             "{password_file}: No such file or directory."),
         ]
         for name, spoil, message in cases:
             with self.subTest(name):
                 app = self.changed_after_setup()
                 spoil(app)
                 stored, since = self.server.snapshot(), self.server.mark()
-                self.ran(app.publish(), 1, [message.format(server=self.server.name, user=app.user)])
+                self.ran(app.publish(), 1, [message.format(server=self.server.name, user=app.user,
+                                                           password_file=app.password_file)])
                 self.assertNothingWritten(since, stored)
                 self.assertNotIn("Successful login", self.server.log(since))
                 # The right password again: it goes on.

@@ -1,0 +1,96 @@
+// The calendar server set up from the window against a real server and keyring, which the harness
+// (connect_server_test.py) starts and names in the environment: the address, user and password typed, "Connect"
+// clicked; the settings saved for the command line to read, the password in the keyring and in no file, the login
+// reminder asked to publish; then a new record published with "Publish now". Skipped without the harness.
+#include "connect/ConnectFixture.h"
+#include "dav/Secrets.h"
+#include "dav/ServerSettings.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+class ServerPageTest : public ConnectFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("ALMANOOK_TEST_SERVER"))
+            GTEST_SKIP() << "run by connect_server_test.py, which starts the server and the keyring";
+    }
+    QString status() { return named<QLabel>(QStringLiteral("Calendar server status"))->text(); }
+    bool waitForStatus(const QString &part)
+    {
+        return QTest::qWaitFor([&] { return status().contains(part); }, 60000);
+    }
+    void type(const QString &control, const QString &text)
+    {
+        QLineEdit *edit = named<QLineEdit>(control);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        // Letters beyond ASCII as a keyboard layout sends them: a key event carrying the text.
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(edit, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+};
+
+TEST_F(ServerPageTest, ConnectsKeepsThePasswordInTheKeyringAndPublishes)
+{
+    const QString server = qEnvironmentVariable("ALMANOOK_TEST_SERVER");
+    const QString user = qEnvironmentVariable("ALMANOOK_TEST_USER");
+    const QString password = qEnvironmentVariable("ALMANOOK_TEST_PASSWORD");
+    writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950), makeRecord("Bob Stone", 7, 1, 0)}));
+    writeBytes(systemEntry(), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");
+    window().tabs().setCurrentIndex(2);
+
+    type(QStringLiteral("Server address"), server);
+    type(QStringLiteral("User name"), user);
+    type(QStringLiteral("Password"), password);
+    click(QStringLiteral("Connect to the calendar server"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("The records are published to"))) << status().toStdString();
+    EXPECT_TRUE(named<QLineEdit>(QStringLiteral("Password"))->text().isEmpty());
+
+    // What the command line reads: the settings, and the password from the keyring only.
+    const std::optional<ServerSettings> settings = ServerSettings::load(dir.path());
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->user, user);
+    EXPECT_TRUE(settings->passwordCommand.isEmpty());
+    EXPECT_TRUE(settings->dedicated);
+    for (const QString &root : {m_home.path(), dir.path()}) {
+        QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            EXPECT_FALSE(readBytes(file).contains(password.toUtf8())) << file.toStdString();
+        }
+    }
+    EXPECT_TRUE(readBytes(userEntry()).contains("Exec=almanook_remind --stay --caldav\n")) << readBytes(userEntry()).constData();
+
+    writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950), makeRecord("Bob Stone", 7, 1, 0),
+                              makeRecord("Cy Dune", 5, 1, 1970)}));
+    click(QStringLiteral("Publish now"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Published: 1 change made on the server."))) << status().toStdString();
+    EXPECT_TRUE(named<QLabel>(QStringLiteral("Last publication"))->text().contains(QLatin1String("3 events on the server")))
+        << named<QLabel>(QStringLiteral("Last publication"))->text().toStdString();
+    // Again, on a new thread, once the last one has ended: the keyring still answers.
+    QTest::qWait(200);
+    click(QStringLiteral("Publish now"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("already up to date"))) << status().toStdString();
+    // On a thread of its own, as the window asks the keyring: the keyring's client library answers through a GLib
+    // main loop, which the headless platform's main thread does not run.
+    QString reason;
+    const std::optional<QString> kept
+        = QtConcurrent::run([&] { return Secrets::fromKeyring(settings->keyringKey(), reason); }).result();
+    EXPECT_EQ(kept, password) << reason.toStdString();
+    // The harness reads the calendar back as a phone does.
+    std::printf("CALENDAR %s\n", settings->calendar.toString().toUtf8().constData());
+}
+
+} // namespace
