@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of the editor's windows for the README: the real editor on a private virtual display, a few sample
 # records in a copy of its program folder, driven with xdotool as a user would. Each picture is the window alone.
+# Then Almanook Connect, from the editor's folder, with a file of contacts opened as a file manager opens it.
 # Usage: scripts/screenshots.sh EDITOR HELP_FILE OUT_DIR
 #   e.g. scripts/screenshots.sh build/almanook_editor build/almanook_help.html docs
-# Writes main-window.png, add-window.png, listing.png and delete-picker.png into OUT_DIR.
+# Writes main-window.png, add-window.png, listing.png, delete-picker.png and connect-window.png into OUT_DIR.
 set -euo pipefail
 if [ $# -ne 3 ]; then
     echo "usage: $0 EDITOR HELP_FILE OUT_DIR" >&2
@@ -39,6 +40,9 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # The editor keeps its records beside itself: a copy of its folder, with the sample data file.
 mkdir "$work/app"
 cp "$editor" "$work/app/almanook_editor"
+connect=$(dirname "$editor")/almanook_connect
+[ -x "$connect" ] || fail "no almanook_connect beside $editor"
+cp "$connect" "$work/app/almanook_connect"
 cp "$help" "$work/app/"
 # The data file's own line format, in date order: Windows-1252 (\xe9 is an e acute), CR LF.
 record() { # name month day year event every-year(-1 or 0) two-weeks(TRUE or FALSE)
@@ -118,3 +122,19 @@ wait_window 5 "$picker"
 picture "$(window_named "$picker")" delete-picker.png
 click_at "$(window_named "$picker")" $((480 + 1695 / 2)) $((4560 + 495 / 2)) # Cancel
 wait_gone "$picker"
+
+# Almanook Connect with the plan of a file of contacts, its settings in the scratch folder.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grandma Rose\r\nBDAY:1941-01-22\r\nEND:VCARD\r\n' >"$work/contacts.vcf"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nora Quinn\r\nBDAY:1990-03-08\r\nEND:VCARD\r\n' >>"$work/contacts.vcf"
+printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xc5\x81ukasz Nowak\r\nBDAY:--0505\r\nANNIVERSARY:20120714\r\nEND:VCARD\r\n' \
+    >>"$work/contacts.vcf"
+XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state "$work/app/almanook_connect" "$work/contacts.vcf" &
+pids+=($!)
+for _ in $(seq 200); do
+    connect_window=$(xdotool search --onlyvisible --name 'Almanook Connect' 2>/dev/null | head -n 1 || true)
+    [ -n "$connect_window" ] && break
+    sleep 0.05
+done
+[ -n "$connect_window" ] || fail "the Connect window did not show"
+sleep 1.5 # the plan is read on a thread of its own
+picture "$connect_window" connect-window.png

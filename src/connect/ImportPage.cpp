@@ -63,7 +63,7 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     , m_progress(new QProgressBar(this))
     , m_status(new QLabel(this))
     , m_add(new QPushButton(this))
-    , m_cancel(new QPushButton(tr("Cancel"), this))
+    , m_cancel(new QPushButton(tr("Ca&ncel"), this))
 {
     m_fromFile->setAccessibleName(tr("Import from a file"));
     m_fromServer->setAccessibleName(tr("Import from an address book server"));
@@ -284,7 +284,7 @@ void ImportPage::updateAddButton()
             item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
             ++count;
     }
-    m_add->setText(tr("Add %1").arg(counted(count, tr("record"), tr("records"))));
+    m_add->setText(tr("&Add %1").arg(counted(count, tr("record"), tr("records"))));
     m_add->setEnabled(count > 0 && !m_reading.isRunning() && !m_adding.isRunning());
     m_cancel->setEnabled(m_reading.isRunning() || !m_read.plan.rows.empty());
 }

@@ -27,7 +27,7 @@ RemindPage::RemindPage(const QString &folder, const QString &programDir, QWidget
     : QWidget(parent)
     , m_folder(folder)
     , m_programDir(programDir)
-    , m_atLogin(new QCheckBox(tr("&Remind me of birthdays when I log in"), this))
+    , m_atLogin(new QCheckBox(tr("Remind me of birthdays when I &log in"), this))
     , m_loginState(new QLabel(this))
     , m_showDue(new QPushButton(tr("Show what is &due"), this))
     , m_due(new QListWidget(this))

@@ -101,15 +101,17 @@ TEST_F(ImportPageTest, ShowsEachRowsStateAndAddsExactlyTheTickedRows)
               QStringLiteral("9 records to add, 2 already there, 1 skipped"));
 
     QPushButton *add = named<QPushButton>(QStringLiteral("Add the ticked records"));
-    EXPECT_EQ(add->text(), QStringLiteral("Add 9 records"));
+    EXPECT_EQ(add->text(), QStringLiteral("&Add 9 records"));
     toggle(table, rowOf(table, QStringLiteral("John Doe"), QStringLiteral("Anniversary")));
     toggle(table, rowOf(table, QStringLiteral("Erika Mustermann"), QStringLiteral("Birthday")));
-    EXPECT_EQ(add->text(), QStringLiteral("Add 7 records"));
+    EXPECT_EQ(add->text(), QStringLiteral("&Add 7 records"));
     // A row already there has no box to tick: the space bar leaves the count alone.
     toggle(table, rowOf(table, QStringLiteral("Jane Doe"), QStringLiteral("Birthday")));
-    EXPECT_EQ(add->text(), QStringLiteral("Add 7 records"));
+    EXPECT_EQ(add->text(), QStringLiteral("&Add 7 records"));
 
-    click(QStringLiteral("Add the ticked records"));
+    // By the keyboard alone: the button's Alt key.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    QTest::keyClick(&window(), Qt::Key_A, Qt::AltModifier);
     waitForStatus(QStringLiteral("Added 7 records to "));
     std::vector<Line> expected = Before;
     for (const Line &line : Imported) {

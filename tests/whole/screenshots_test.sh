@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's pictures can be remade: scripts/screenshots.sh makes its four pictures, each a PNG of its window
+# The README's pictures can be remade: scripts/screenshots.sh makes its five pictures, each a PNG of its window
 # alone (about the window's size, not the screen's), with something drawn in it, and leaves nothing behind.
 # Usage: screenshots_test.sh SCREENSHOTS_SCRIPT EDITOR HELP_FILE
 set -euo pipefail
@@ -42,7 +42,8 @@ main-window.png   545 217
 add-window.png    644 389
 listing.png       607 390
 delete-picker.png 633 377
+connect-window.png 760 560
 TABLE
 ((failed == 0)) || fail "the pictures are not what they should be"
-[ "$(ls "$tmp/out" | wc -l)" -eq 4 ] || fail "the script wrote other files: $(ls "$tmp/out")"
+[ "$(ls "$tmp/out" | wc -l)" -eq 5 ] || fail "the script wrote other files: $(ls "$tmp/out")"
 echo "1 passed, 0 failed"
