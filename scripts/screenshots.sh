@@ -128,7 +128,8 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grandma Rose\r\nBDAY:1941-01-22\r\nEND:
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nora Quinn\r\nBDAY:1990-03-08\r\nEND:VCARD\r\n' >>"$work/contacts.vcf"
 printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xc5\x81ukasz Nowak\r\nBDAY:--0505\r\nANNIVERSARY:20120714\r\nEND:VCARD\r\n' \
     >>"$work/contacts.vcf"
-XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state "$work/app/almanook_connect" "$work/contacts.vcf" &
+# The scratch folder as its home, so that the records' place shows as "~/app/reminder_data.rem".
+HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state "$work/app/almanook_connect" "$work/contacts.vcf" &
 pids+=($!)
 for _ in $(seq 200); do
     connect_window=$(xdotool search --onlyvisible --name 'Almanook Connect' 2>/dev/null | head -n 1 || true)

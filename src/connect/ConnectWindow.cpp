@@ -97,10 +97,13 @@ ConnectWindow::~ConnectWindow()
 void ConnectWindow::countRecords()
 {
     const QString folder = m_folder;
-    m_records->setText(
-        tr("Records: %1").arg(QDir::toNativeSeparators(QDir(folder).filePath(DataFileReader::DataFileName))));
-    m_counting.setFuture(QtConcurrent::run([folder] {
-        const QString file = QDir::toNativeSeparators(QDir(folder).filePath(DataFileReader::DataFileName));
+    // The home folder as "~", as a file manager's path bar shows it.
+    QString file = QDir(folder).filePath(DataFileReader::DataFileName);
+    if (const QString home = QDir::homePath() + QLatin1Char('/'); file.startsWith(home))
+        file = QStringLiteral("~/") + file.mid(home.size());
+    file = QDir::toNativeSeparators(file);
+    m_records->setText(tr("Records: %1").arg(file));
+    m_counting.setFuture(QtConcurrent::run([folder, file] {
         try {
             const DueRule::FileRecords records = DueRule::readFolder(folder);
             if (records.missingOrEmpty)

@@ -73,7 +73,7 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     m_table->setAccessibleName(tr("Records of the contacts"));
     m_table->setAccessibleDescription(tr("Each record to add has a check box; untick the ones not to add."));
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setTabKeyNavigation(false);
     m_notes->setReadOnly(true);

@@ -71,13 +71,15 @@ TEST_F(ServerPageTest, ConnectsKeepsThePasswordInTheKeyringAndPublishes)
             EXPECT_FALSE(readBytes(file).contains(password.toUtf8())) << file.toStdString();
         }
     }
-    EXPECT_TRUE(readBytes(userEntry()).contains("Exec=almanook_remind --stay --caldav\n")) << readBytes(userEntry()).constData();
+    EXPECT_TRUE(readBytes(userEntry()).contains("Exec=almanook_remind --stay --caldav\n"))
+        << readBytes(userEntry()).constData();
 
-    writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950), makeRecord("Bob Stone", 7, 1, 0),
-                              makeRecord("Cy Dune", 5, 1, 1970)}));
+    writeGuardedData(linesOf(
+        {makeRecord("Ada Brown", 3, 14, 1950), makeRecord("Bob Stone", 7, 1, 0), makeRecord("Cy Dune", 5, 1, 1970)}));
     click(QStringLiteral("Publish now"));
     ASSERT_TRUE(waitForStatus(QStringLiteral("Published: 1 change made on the server."))) << status().toStdString();
-    EXPECT_TRUE(named<QLabel>(QStringLiteral("Last publication"))->text().contains(QLatin1String("3 events on the server")))
+    EXPECT_TRUE(
+        named<QLabel>(QStringLiteral("Last publication"))->text().contains(QLatin1String("3 events on the server")))
         << named<QLabel>(QStringLiteral("Last publication"))->text().toStdString();
     // Again, on a new thread, once the last one has ended: the keyring still answers.
     QTest::qWait(200);

@@ -127,7 +127,7 @@ check([tab.name for tab in tabs] == ["Import contacts", "Remind me", "Calendars"
       f"the sections: {[tab.name for tab in tabs]}")
 seen = set()
 for index, tab in enumerate(tabs):
-    tab.parent.querySelection().selectChild(index)
+    tab.queryAction().doAction(0)  # a tab is pressed to show its section
     time.sleep(0.5)
     for node in pyatspi.findAllDescendants(app, lambda n: n is not None and n.getRole() in controls):
         state = node.getState()
@@ -141,7 +141,9 @@ for wanted in ["Remind me of birthdays when I log in", "Keep this calendar file"
 print(f"{len(seen)} controls, all named")
 PY
 
-printf -v expected '"%-30s",3,14,1950,"%-25s",-1,#TRUE#\r\n"%-30s",5,1,1970,"%-25s",-1,#TRUE#\r\n' \
-    'Ada Brown' Birthday 'Cy Dune' Birthday
-[ "$(cat "$dest/reminder_data.rem")" = "$expected" ] || fail "the data file: $(cat -A "$dest/reminder_data.rem")"
+{
+    record 'Ada Brown' 3 14 1950 Birthday '#TRUE#'
+    record 'Cy Dune' 5 1 1970 Birthday '#TRUE#'
+} >"$work/expected.rem"
+cmp -s "$work/expected.rem" "$dest/reminder_data.rem" || fail "the data file: $(cat -A "$dest/reminder_data.rem")"
 echo "installed with its entry, opened a .vcf from its command line, added through the accessibility bus, every control named"
