@@ -83,8 +83,9 @@ QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QStri
     return collections;
 }
 
-Found discover(DavClient &client, QUrl url)
+Found discover(DavClient &client, QUrl url, For purpose)
 {
+    const bool calendars = purpose == For::Calendars;
     Found found;
     if (url.path().isEmpty())
         url.setPath(QStringLiteral("/"));
@@ -94,7 +95,8 @@ Found discover(DavClient &client, QUrl url)
         && url.path() == QLatin1String("/") && found.failure != DavAnswer::Failure::Password
         && found.failure != DavAnswer::Failure::Certificate && found.failure != DavAnswer::Failure::Insecure) {
         // The server's root may say nothing: its well-known address leads to the user's principal.
-        QUrl wellKnown = url.resolved(QUrl(QStringLiteral("/.well-known/caldav")));
+        QUrl wellKnown = url.resolved(
+            QUrl(calendars ? QStringLiteral("/.well-known/caldav") : QStringLiteral("/.well-known/carddav")));
         found = {};
         start = propertiesOf(client, wellKnown, principalProperties, found);
         url = wellKnown;
@@ -123,21 +125,27 @@ Found discover(DavClient &client, QUrl url)
         = propertiesOf(client, principal, "<C:calendar-home-set/><A:addressbook-home-set/>", found);
     if (!homes)
         return found;
-    const QString calendarHome = homes->firstHref(Multistatus::caldav("calendar-home-set"));
-    if (calendarHome.isEmpty()) {
-        found.failure = DavAnswer::Failure::Unreachable;
-        found.error = QStringLiteral("%1 keeps no calendars for this user.").arg(DavClient::serverName(url));
-        return found;
-    }
-    found.calendarHome = principal.resolved(QUrl(calendarHome));
-    if (!DavClient::sameOrigin(found.calendarHome, url))
-        return elsewhere(found.calendarHome);
     if (const QString addressBookHome = homes->firstHref(Multistatus::carddav("addressbook-home-set"));
         !addressBookHome.isEmpty() && DavClient::sameOrigin(principal.resolved(QUrl(addressBookHome)), url))
         found.addressBookHome = principal.resolved(QUrl(addressBookHome));
-    found.calendars = collectionsIn(client, found.calendarHome, Multistatus::caldav("calendar"), found.error);
-    if (!found.error.isEmpty()) {
+    if (calendars) {
+        const QString calendarHome = homes->firstHref(Multistatus::caldav("calendar-home-set"));
+        if (calendarHome.isEmpty()) {
+            found.failure = DavAnswer::Failure::Unreachable;
+            found.error = QStringLiteral("%1 keeps no calendars for this user.").arg(DavClient::serverName(url));
+            return found;
+        }
+        found.calendarHome = principal.resolved(QUrl(calendarHome));
+        if (!DavClient::sameOrigin(found.calendarHome, url))
+            return elsewhere(found.calendarHome);
+        found.calendars = collectionsIn(client, found.calendarHome, Multistatus::caldav("calendar"), found.error);
+        if (!found.error.isEmpty()) {
+            found.failure = DavAnswer::Failure::Unreachable;
+            return found;
+        }
+    } else if (found.addressBookHome.isEmpty()) {
         found.failure = DavAnswer::Failure::Unreachable;
+        found.error = QStringLiteral("%1 keeps no address books for this user.").arg(DavClient::serverName(url));
         return found;
     }
     if (!found.addressBookHome.isEmpty()) {

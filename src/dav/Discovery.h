@@ -30,7 +30,10 @@ struct Found
     QString error; // empty when found
 };
 
-Found discover(DavClient &client, QUrl url);
+// What a discovery is for: the calendars (a set-up), or the address books alone (an import, which a server of
+// contacts without calendars serves too).
+enum class For { Calendars, AddressBooks };
+Found discover(DavClient &client, QUrl url, For purpose = For::Calendars);
 
 // The collections in `home` of the kind `resourceType` ("{urn:ietf:params:xml:ns:caldav}calendar", say).
 QList<Collection> collectionsIn(DavClient &client, const QUrl &home, const QString &resourceType, QString &error);

@@ -92,7 +92,7 @@ Cards read(const Options &options, const QString &folder)
             cards.error = error;
             return cards;
         }
-        const Discovery::Found found = Discovery::discover(dav, url);
+        const Discovery::Found found = Discovery::discover(dav, url, Discovery::For::AddressBooks);
         if (!found.error.isEmpty() && found.addressBooks.isEmpty()) {
             cards.error = found.error;
             return cards;

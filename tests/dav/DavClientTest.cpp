@@ -593,3 +593,41 @@ TEST(PasswordCommand, GivesItsOutputOrSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// A server of contacts without calendars: an import finds its address book, a set-up says there are no calendars.
+TEST(Discovery, AContactsServerWithoutCalendarsServesTheImport)
+{
+    FakeDavServer server([](const FakeDavServer::Request &request) -> FakeDavServer::Response {
+        if (request.headers.value("authorization") != Credentials)
+            return {401, {{"WWW-Authenticate", "Basic realm=\"dav\""}}, "who?", 0};
+        const auto prop = [](const QByteArray &href, const QByteArray &props) {
+            return "<D:href>" + href + "</D:href><D:propstat><D:prop>" + props
+                + "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>";
+        };
+        if (request.path == "/.well-known/carddav" || request.path == "/")
+            return FakeDavServer::multistatus(
+                {prop(request.path, "<D:current-user-principal><D:href>/p/</D:href></D:current-user-principal>")});
+        if (request.path == "/p/")
+            return FakeDavServer::multistatus(
+                {prop("/p/", "<A:addressbook-home-set><D:href>/p/books/</D:href></A:addressbook-home-set>")});
+        if (request.path == "/p/books/")
+            return FakeDavServer::multistatus(
+                {prop("/p/books/", "<D:resourcetype><D:collection/></D:resourcetype>"),
+                 prop("/p/books/contacts/",
+                      "<D:resourcetype><D:collection/><A:addressbook/></D:resourcetype><D:displayname>Contacts"
+                      "</D:displayname>")});
+        return {404, {}, {}, 0};
+    });
+    DavClient client(optionsFor(server.url()));
+    const Discovery::Found books = Discovery::discover(client, server.url(), Discovery::For::AddressBooks);
+    EXPECT_EQ(books.error, QString());
+    ASSERT_EQ(books.addressBooks.size(), 1);
+    EXPECT_EQ(books.addressBooks.first().url.path(), QStringLiteral("/p/books/contacts/"));
+    const Discovery::Found calendars = Discovery::discover(client, server.url());
+    EXPECT_TRUE(calendars.error.endsWith(QLatin1String("keeps no calendars for this user.")))
+        << calendars.error.toStdString();
+}
+
+} // namespace
