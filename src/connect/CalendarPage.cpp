@@ -64,6 +64,7 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(tr("kept in your keyring, never in a file"));
     m_trust->setAccessibleName(tr("Trust this certificate"));
+    m_trust->setObjectName(QStringLiteral("Trust this certificate"));
     m_trust->hide();
     m_connect->setAccessibleName(tr("Connect to the calendar server"));
     m_publish->setAccessibleName(tr("Publish now"));
@@ -295,6 +296,8 @@ void CalendarPage::connected()
     if (!result.untrustedFingerprint.isEmpty()) {
         m_untrusted = result.untrustedFingerprint;
         m_trust->setText(tr("Trust this certificate (SHA-256 %1)").arg(m_untrusted));
+        // Read whole by a screen reader: the fingerprint is what the user compares.
+        m_trust->setAccessibleName(m_trust->text());
         m_trust->setChecked(false);
         m_trust->show();
         m_serverStatus->setText(

@@ -6,6 +6,7 @@
 #include "dav/Secrets.h"
 #include "dav/ServerSettings.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,36 @@ TEST_F(ServerPageTest, ConnectsKeepsThePasswordInTheKeyringAndPublishes)
     EXPECT_EQ(kept, password) << reason.toStdString();
     // The harness reads the calendar back as a phone does.
     std::printf("CALENDAR %s\n", settings->calendar.toString().toUtf8().constData());
+}
+
+// A server whose certificate the system does not trust: nothing is set up until the user ticks the box that shows
+// its fingerprint; then it is pinned as --trust-fingerprint pins it.
+TEST_F(ServerPageTest, TrustsTheCertificateOnlyWhenTicked)
+{
+    const QString fingerprint = qEnvironmentVariable("ALMANOOK_TEST_FINGERPRINT");
+    if (fingerprint.isEmpty())
+        GTEST_SKIP() << "run with a server of a certificate of its own";
+    writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950)}));
+    window().tabs().setCurrentIndex(2);
+    type(QStringLiteral("Server address"), qEnvironmentVariable("ALMANOOK_TEST_SERVER"));
+    type(QStringLiteral("User name"), qEnvironmentVariable("ALMANOOK_TEST_USER"));
+    type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
+    click(QStringLiteral("Connect to the calendar server"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("does not trust the server's certificate"))) << status().toStdString();
+    QCheckBox *trust = named<QCheckBox>(QStringLiteral("Trust this certificate"));
+    ASSERT_TRUE(trust->isVisible());
+    EXPECT_EQ(trust->text(), QStringLiteral("Trust this certificate (SHA-256 %1)").arg(fingerprint));
+    EXPECT_FALSE(ServerSettings::load(dir.path()).has_value());
+
+    // The password was cleared with the refusal: typed again, with the box ticked.
+    type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
+    QTest::mouseClick(trust, Qt::LeftButton, {}, QPoint(5, trust->height() / 2));
+    click(QStringLiteral("Connect to the calendar server"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("The records are published to"))) << status().toStdString();
+    const std::optional<ServerSettings> settings = ServerSettings::load(dir.path());
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->fingerprint, normalFingerprint(fingerprint));
+    EXPECT_FALSE(trust->isVisible());
 }
 
 } // namespace
