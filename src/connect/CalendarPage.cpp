@@ -2,6 +2,7 @@
 
 #include "connect/ConnectLog.h"
 #include "connect/RemindPage.h"
+#include "dav/DavClient.h"
 #include "dav/PublishState.h"
 #include "dav/ServerSettings.h"
 #include "duerule/CalendarExport.h"
@@ -56,6 +57,7 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     m_copy->setAccessibleName(tr("Copy the calendar file's address"));
     // A label is read by its text; the name is for finding it.
     m_fileStatus->setObjectName(QStringLiteral("Calendar file status"));
+    m_fileStatus->setTextFormat(Qt::PlainText);
     m_fileStatus->setWordWrap(true);
     m_server->setAccessibleName(tr("Server address"));
     m_server->setPlaceholderText(tr("https://cloud.example.org/remote.php/dav"));
@@ -71,9 +73,11 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
     m_progress->setAccessibleName(tr("Publication progress"));
     m_progress->hide();
     m_serverStatus->setObjectName(QStringLiteral("Calendar server status"));
+    m_serverStatus->setTextFormat(Qt::PlainText);
     m_serverStatus->setWordWrap(true);
     m_serverStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lastPublication->setObjectName(QStringLiteral("Last publication"));
+    m_lastPublication->setTextFormat(Qt::PlainText);
     m_lastPublication->setWordWrap(true);
 
     auto *fileBox = new QGroupBox(tr("Keep a calendar file"), this);
@@ -159,6 +163,7 @@ CalendarPage::CalendarPage(const QString &folder, RemindPage &reminder, QWidget 
 
 CalendarPage::~CalendarPage()
 {
+    m_closing = true;
     m_keeping.waitForFinished();
     m_settingUp.waitForFinished();
 }
@@ -280,6 +285,13 @@ void CalendarPage::connectServer()
     };
     if (m_trust->isVisible() && m_trust->isChecked())
         request.fingerprint = normalFingerprint(m_untrusted);
+    // A certificate trusted at an earlier set-up of the same server stays trusted.
+    if (const std::optional<ServerSettings> saved = ServerSettings::load(m_folder); request.fingerprint.isEmpty()
+        && saved && !saved->fingerprint.isEmpty()
+        && DavClient::sameOrigin(QUrl::fromUserInput(request.address), saved->server))
+        request.fingerprint = saved->fingerprint;
+    request.cancel = &m_closing;
+    m_passwordSent = !password.isEmpty();
     setServerBusy(true, tr("Connecting to %1...").arg(request.address));
     const QString folder = m_folder;
     m_settingUp.setFuture(QtConcurrent::run([request, folder] {
@@ -291,9 +303,8 @@ void CalendarPage::connected()
 {
     const SetUp::Result result = m_settingUp.result();
     setServerBusy(false);
-    // The password is in the keyring now, or was refused: it stays in no widget.
-    m_password->clear();
     if (!result.untrustedFingerprint.isEmpty()) {
+        // Nothing was sent: the password stays for the next Connect.
         m_untrusted = result.untrustedFingerprint;
         m_trust->setText(tr("Trust this certificate (SHA-256 %1)").arg(m_untrusted));
         // Read whole by a screen reader: the fingerprint is what the user compares.
@@ -306,9 +317,13 @@ void CalendarPage::connected()
                "connect again."));
         return;
     }
+    // The password is in the keyring now, or was refused: it stays in no widget.
+    m_password->clear();
     if (!result.setUp) {
-        m_serverStatus->setText(result.wrongPassword
-                                    ? tr("The server refused the user name or password: %1").arg(result.error)
+        // The window's own words where the library's name the command line's options.
+        m_serverStatus->setText(result.wrongPassword && m_passwordSent
+                                    ? tr("%1 refused the password of %2: type the right one and connect again.")
+                                          .arg(m_server->text().trimmed(), m_user->text().trimmed())
                                     : result.error);
         return;
     }

@@ -6,6 +6,8 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
+#include <atomic>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +64,8 @@ private:
     QLabel *m_lastPublication;
 
     QString m_untrusted; // the fingerprint of the certificate the server showed and the user was asked about
+    bool m_passwordSent = false; // the last Connect had a password to give
+    std::atomic_bool m_closing = false; // the page goes: a set-up under way stops
     QFutureWatcher<Kept> m_keeping;
     QFutureWatcher<SetUp::Result> m_settingUp;
     PublishJob m_job;

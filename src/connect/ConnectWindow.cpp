@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -59,6 +60,7 @@ ConnectWindow::ConnectWindow(const QString &folder, const QString &programDir, Q
     setAcceptDrops(true);
     // A label is read by its text; the name is for finding it.
     m_records->setObjectName(QStringLiteral("Records"));
+    m_records->setTextFormat(Qt::PlainText);
     m_records->setWordWrap(true);
     m_records->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_tabs->setAccessibleName(tr("Sections"));
@@ -85,7 +87,10 @@ ConnectWindow::ConnectWindow(const QString &folder, const QString &programDir, Q
     connect(&m_counting, &QFutureWatcher<QString>::finished, this, [this] { m_records->setText(m_counting.result()); });
 
     const QSize size = windowSettings().value(QStringLiteral("window/size")).toSize();
-    resize(size.isValid() ? size.boundedTo(QSize(4000, 3000)).expandedTo(QSize(480, 360)) : QSize(760, 560));
+    // Never larger than the screen it opens on, whatever the settings say.
+    const QSize available = screen() ? screen()->availableSize() : QSize(4000, 3000);
+    resize(size.isValid() ? size.boundedTo(available).expandedTo(QSize(480, 360))
+                          : QSize(760, 560).boundedTo(available));
     countRecords();
 }
 

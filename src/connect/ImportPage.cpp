@@ -69,6 +69,8 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     m_fromServer->setAccessibleName(tr("Import from an address book server"));
     // A label is read by its text; the name is for finding it.
     m_source->setObjectName(QStringLiteral("Contacts read"));
+    m_source->setTextFormat(Qt::PlainText);
+    m_source->setWordWrap(true);
     m_table->setHorizontalHeaderLabels({tr("Name"), tr("Date"), tr("Year"), tr("Event"), tr("State")});
     m_table->setAccessibleName(tr("Records of the contacts"));
     m_table->setAccessibleDescription(tr("Each record to add has a check box; untick the ones not to add."));
@@ -81,10 +83,12 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     m_notes->setMaximumHeight(110);
     m_notes->setPlaceholderText(tr("Notes on cards that could not be taken as they are show here."));
     m_summary->setObjectName(QStringLiteral("Summary"));
+    m_summary->setTextFormat(Qt::PlainText);
     m_progress->setAccessibleName(tr("Progress"));
     m_progress->setRange(0, 0);
     m_progress->hide();
     m_status->setObjectName(QStringLiteral("Import status"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_add->setAccessibleName(tr("Add the ticked records"));
@@ -166,6 +170,9 @@ void ImportPage::chooseFiles()
 
 void ImportPage::importFiles(const QStringList &files)
 {
+    // One reading at a time: a file dropped meanwhile waits for the user to drop it again.
+    if (m_reading.isRunning() || m_adding.isRunning())
+        return;
     const QString folder = m_folder;
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelled = cancelled;
@@ -188,12 +195,22 @@ void ImportPage::importFiles(const QStringList &files)
 
 void ImportPage::importAddressBook()
 {
+    if (m_reading.isRunning() || m_adding.isRunning())
+        return;
     const QString folder = m_folder;
-    m_cancelled = std::make_shared<std::atomic_bool>(false);
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
     start(
-        [folder] {
+        [folder, cancelled] {
             Read read;
-            CardDavSource::Cards cards = CardDavSource::read({}, folder);
+            CardDavSource::Options options;
+            options.cancel = cancelled.get();
+            CardDavSource::Cards cards = CardDavSource::read(options, folder);
+            if (cards.error.startsWith(QLatin1String("No address book server is set up"))) {
+                // Said in the window's words: the set-up is under Calendars here.
+                read.error = tr("No address book server is set up: connect to your server under Calendars first.");
+                return read;
+            }
             if (!cards.error.isEmpty()) {
                 read.error = cards.error;
                 read.books = cards.books;
@@ -243,7 +260,9 @@ void ImportPage::showPlan()
     QStringList names;
     for (const ImportSession::Input &input : m_read.inputs)
         names.append(input.name);
-    m_source->setText(tr("Read: %1").arg(names.join(QStringLiteral(", "))));
+    // Many files are counted, not listed: the line stays a line.
+    m_source->setText(names.size() > 3 ? tr("Read: %1 and %2 more files").arg(names.first()).arg(names.size() - 1)
+                                       : tr("Read: %1").arg(names.join(QStringLiteral(", "))));
     m_table->blockSignals(true);
     m_table->setRowCount(int(m_read.plan.rows.size()));
     int row = 0;
@@ -260,8 +279,12 @@ void ImportPage::showPlan()
                          cell(dated && planRow.record.Year != 0 ? QString::number(planRow.record.Year) : QString()));
         m_table->setItem(row, EventColumn, cell(dated ? planRow.record.eventText().trimmed() : QString()));
         auto *state = cell(stateOf(planRow));
+        // A card's own words, never markup.
         if (!planRow.notes.isEmpty())
-            state->setToolTip(planRow.notes.join(QLatin1Char('\n')));
+            state->setToolTip(QStringLiteral("<p>%1</p>")
+                                  .arg(planRow.notes.join(QLatin1Char('\n'))
+                                           .toHtmlEscaped()
+                                           .replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
         m_table->setItem(row, StateColumn, state);
         ++row;
     }

@@ -37,11 +37,13 @@ RemindPage::RemindPage(const QString &folder, const QString &programDir, QWidget
     m_atLogin->setAccessibleName(tr("Remind me of birthdays when I log in"));
     // A label is read by its text; the name is for finding it.
     m_loginState->setObjectName(QStringLiteral("Login reminder state"));
+    m_loginState->setTextFormat(Qt::PlainText);
     m_loginState->setWordWrap(true);
     m_showDue->setAccessibleName(tr("Show what is due"));
     m_due->setAccessibleName(tr("Reminders due"));
     m_test->setAccessibleName(tr("Show a test notification"));
     m_status->setObjectName(QStringLiteral("Notification status"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -109,6 +111,9 @@ void RemindPage::refresh()
         state = entry.error;
     else if (entry.path.isEmpty())
         state = tr("No reminder is set up to start at login.");
+    else if (entry.on && entry.program.isEmpty())
+        state = tr("The login entry %1 starts no program, so the reminder does not start at login.")
+                    .arg(QDir::toNativeSeparators(entry.path));
     else if (!entry.on)
         state = tr("The reminder does not start at login.");
     else
@@ -121,13 +126,8 @@ QString RemindPage::setArguments(const QStringList &arguments)
 {
     const LoginReminder::Entry entry = LoginReminder::read();
     const bool on = entry.path.isEmpty() || entry.on;
+    // A staying reminder that runs follows its entry's changes itself: none is ended or started for them.
     const QString error = LoginReminder::write(on, reminderProgram(), arguments);
-    if (error.isEmpty() && m_started != 0) {
-        // The one this window started takes the new options by being started again.
-        stopStaying();
-        if (on)
-            startStaying();
-    }
     refresh();
     return error;
 }

@@ -3,8 +3,11 @@
 #include "dav/Secrets.h"
 #include "store/UserLockPath.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLockFile>
+
+#include <algorithm>
 
 namespace Publication {
 
@@ -24,17 +27,27 @@ DavClient::Options clientOptions(const ServerSettings &settings)
 }
 
 Publisher::Result publishAlone(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
-                               const QString &version, const Publisher::Progress &progress, int waitMs)
+                               const QString &version, const Publisher::Progress &progress, int waitMs,
+                               const std::atomic_bool *cancel)
 {
-    // Held only while it runs: a staying reminder's next publication, or a one-shot run, waits for it.
+    // Held only while it runs: a staying reminder's next publication, or a one-shot run, waits for it, in short
+    // steps, so that a window closed meanwhile does not wait too.
     QLockFile lock(userLockPath(folder, QStringLiteral("almanook-caldav-")));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(waitMs)) {
+    const QDeadlineTimer deadline(waitMs);
+    while (!lock.tryLock(int(std::min<qint64>(deadline.remainingTime(), 200)))) {
         Publisher::Result result;
         result.status = Publisher::Result::Failed;
-        result.error = QStringLiteral("Another publication of these records has run for %1 minutes: try again later.")
-                           .arg(waitMs / 60000);
-        return result;
+        if (cancel && cancel->load()) {
+            result.error = QStringLiteral("The publication was stopped.");
+            return result;
+        }
+        if (deadline.hasExpired()) {
+            result.error
+                = QStringLiteral("Another publication of these records has run for %1 minutes: try again later.")
+                      .arg(waitMs / 60000);
+            return result;
+        }
     }
     return Publisher::publish(client, settings, folder, today, version, progress);
 }
@@ -54,7 +67,7 @@ Publisher::Result run(const QString &folder, QDate today, const QString &version
     DavClient::Options options = clientOptions(*settings);
     options.cancel = cancel;
     DavClient client(options);
-    return publishAlone(client, *settings, folder, today, version, progress, waitMs);
+    return publishAlone(client, *settings, folder, today, version, progress, waitMs, cancel);
 }
 
 } // namespace Publication

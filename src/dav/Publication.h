@@ -31,7 +31,7 @@ Publisher::Result run(const QString &folder, QDate today, const QString &version
 // The same with a client and settings of the caller's (a set-up's), alone as `run` is.
 Publisher::Result publishAlone(DavClient &client, const ServerSettings &settings, const QString &folder, QDate today,
                                const QString &version, const Publisher::Progress &progress = {},
-                               int waitMs = LockWaitMs);
+                               int waitMs = LockWaitMs, const std::atomic_bool *cancel = nullptr);
 
 } // namespace Publication
 

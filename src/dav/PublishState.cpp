@@ -40,7 +40,8 @@ PublishState PublishState::load(const QString &folder)
 {
     PublishState state;
     QFile file(filePath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file: a named pipe in its place would hold the reader.
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return state;
     if (file.size() > LargestState) {
         qCInfo(lcDav) << "The publication's state is too large and is not read:" << file.fileName();

@@ -54,7 +54,8 @@ QString ServerSettings::filePath()
 
 std::optional<ServerSettings> ServerSettings::load(const QString &folder)
 {
-    if (!QFileInfo::exists(filePath()))
+    // A named pipe in its place would hold every reader; a folder or a device is no settings file either.
+    if (!QFileInfo(filePath()).isFile())
         return std::nullopt;
     QSettings file(filePath(), QSettings::IniFormat);
     file.beginGroup(sectionOf(folder));

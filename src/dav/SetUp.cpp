@@ -78,7 +78,7 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
                           reason = askedReason;
                           return asked;
                       },
-                      settings.caFile, settings.fingerprint, settings.allowHttp});
+                      settings.caFile, settings.fingerprint, settings.allowHttp, request.cancel});
     const Discovery::Found found = Discovery::discover(client, url);
     if (!found.error.isEmpty()) {
         Result result = failed(Publisher::Result::Failed, found.error);
@@ -122,7 +122,8 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
     result.settings = settings;
     // A new set-up starts afresh: what an earlier one published is found on the server by its UIDs.
     PublishState::forget(folder);
-    result.published = Publication::publishAlone(client, settings, folder, today, version, progress);
+    result.published = Publication::publishAlone(client, settings, folder, today, version, progress,
+                                                 Publication::LockWaitMs, request.cancel);
     result.status = result.published.status;
     result.error = result.published.error;
     return result;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,7 @@ struct Request
     QString fingerprint; // as normalFingerprint gives it
     bool allowHttp = false;
     std::optional<QString> calendar; // an existing calendar to publish to instead of the dedicated one
+    const std::atomic_bool *cancel = nullptr; // set: the set-up stops at its next step (a window that closes)
 };
 
 struct Result

@@ -83,6 +83,7 @@ Cards read(const Options &options, const QString &folder)
     if (!options.fingerprint.isEmpty())
         client.fingerprint = options.fingerprint;
     client.allowHttp = client.allowHttp || options.allowHttp;
+    client.cancel = options.cancel;
     DavClient dav(client);
 
     // An address book as given; otherwise the address books found from there, when it is only one.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct Options
     QString caFile;
     QString fingerprint; // as normalFingerprint gives it
     bool allowHttp = false;
+    const std::atomic_bool *cancel = nullptr; // set: the reading stops (a window that closes)
 };
 
 struct Cards

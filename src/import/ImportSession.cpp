@@ -48,6 +48,12 @@ ImportSession::Inputs ImportSession::readFiles(const QStringList &names, const s
     for (const QString &name : names) {
         if (cancel && cancel->load())
             return {{}, QStringLiteral("The import was cancelled.")};
+        // Only plain files: a named pipe would hold the read, and with it the window's Cancel, until written to.
+        if (const QFileInfo info(name); info.exists() && !info.isFile()) {
+            read.error = QStringLiteral("Cannot read %1: it is not a plain file.").arg(QDir::toNativeSeparators(name));
+            read.inputs.clear();
+            return read;
+        }
         const ImportInput::Read bytes = ImportInput::readFile(name);
         const QString shown = QFileInfo(name).fileName();
         if (!bytes.bytes) {

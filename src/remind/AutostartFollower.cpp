@@ -8,10 +8,14 @@
 
 namespace {
 
-std::optional<QString> calendarOfEntry()
+bool startsTheReminder(const LoginReminder::Entry &entry)
 {
-    const LoginReminder::Entry entry = LoginReminder::read();
-    return entry.on ? LoginReminder::icsFile(entry.arguments) : std::nullopt;
+    return entry.on && !entry.program.isEmpty();
+}
+
+std::optional<QString> calendarOf(const LoginReminder::Entry &entry)
+{
+    return startsTheReminder(entry) ? LoginReminder::icsFile(entry.arguments) : std::nullopt;
 }
 
 } // namespace
@@ -32,14 +36,24 @@ AutostartFollower::AutostartFollower(std::chrono::milliseconds settle, QObject *
 
 void AutostartFollower::start()
 {
-    m_calendar = calendarOfEntry();
+    const LoginReminder::Entry entry = LoginReminder::read();
+    m_calendar = calendarOf(entry);
+    m_on = startsTheReminder(entry);
     watch();
 }
 
 void AutostartFollower::seen()
 {
     watch();
-    const std::optional<QString> calendar = calendarOfEntry();
+    const LoginReminder::Entry entry = LoginReminder::read();
+    const bool on = startsTheReminder(entry);
+    if (m_on && !on && entry.error.isEmpty()) {
+        m_on = false;
+        emit turnedOff();
+        return;
+    }
+    m_on = on;
+    const std::optional<QString> calendar = calendarOf(entry);
     if (calendar == m_calendar)
         return;
     m_calendar = calendar;

@@ -39,6 +39,11 @@ bool turnsOff(const QString &key, const QString &value)
 
 std::optional<QStringList> linesOf(const QString &path, QString &error)
 {
+    // Only a plain file is read: a named pipe there would wait for a writer for ever.
+    if (!QFileInfo(path).isFile()) {
+        error = QStringLiteral("%1 is not a plain file.").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         error = QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
@@ -273,6 +278,9 @@ std::optional<QStringList> LoginReminder::splitExec(const QString &value)
             if (c == QLatin1Char('"')) {
                 quoted = false;
             } else if (c == QLatin1Char('\\') && k + 1 < text.size() && QStringView(u"\"`$\\").contains(text[k + 1])) {
+                current.append(text[++k]);
+            } else if (c == QLatin1Char('%') && k + 1 < text.size() && text[k + 1] == QLatin1Char('%')) {
+                // A percent sign is written twice inside quotes too.
                 current.append(text[++k]);
             } else {
                 current.append(c);

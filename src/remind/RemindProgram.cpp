@@ -172,6 +172,10 @@ int stay(const RemindOptions &options, const QString &folder, QTextStream &out, 
     CalendarKeeper calendar(folder, options.ics.value_or(QString()), QCoreApplication::applicationVersion(), err);
     AutostartFollower entry(DataFileWatch::DefaultSettle);
     QObject::connect(&entry, &AutostartFollower::calendarFileChanged, &calendar, &CalendarKeeper::setPath);
+    QObject::connect(&entry, &AutostartFollower::turnedOff, QCoreApplication::instance(), [&err] {
+        err << Name << ": the reminder at login was turned off: this reminder ends too." << Qt::endl;
+        QCoreApplication::quit();
+    });
     entry.start();
     // A notifier of its own: a failure of the server does not replace today's reminders.
     std::optional<DesktopNotifier> serverNotifier;

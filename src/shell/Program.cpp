@@ -58,7 +58,9 @@ bool Program::claimSingleInstance()
 
 bool Program::importHoldsTheFolder() const
 {
-    return m_instance->holder() == QLatin1String("almanook_import");
+    // The Connect window holds the lock as an import does, while it adds records.
+    return m_instance->holder() == QLatin1String("almanook_import")
+        || m_instance->holder() == QLatin1String("almanook_connect");
 }
 
 void Program::endNow()

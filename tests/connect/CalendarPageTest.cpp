@@ -37,7 +37,8 @@ TEST_F(CalendarPageTest, KeepsTheFileChosenThroughTheLoginReminder)
               "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay --ics \"" + calendar.toUtf8() + "\"\n");
 
     click(QStringLiteral("Copy the calendar file's address"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QUrl::fromLocalFile(calendar).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("file://") + QString(calendar).replace(QLatin1Char(' '), QStringLiteral("%20")));
 
     click(QStringLiteral("Stop keeping the calendar file"));
     EXPECT_EQ(readBytes(userEntry()), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");

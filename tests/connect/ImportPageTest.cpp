@@ -7,10 +7,16 @@
 #include "store/SingleInstance.h"
 #include "support/ContactsFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,10 +165,36 @@ TEST_F(ImportPageTest, CancelAndRefusalsWriteNothing)
     waitForStatus(ImportSession::Changed);
     EXPECT_EQ(readBytes(data()), changed);
 
-    // A file that cannot be read is said, with nothing shown to add.
+    // A file that cannot be read is said, with nothing shown to add; a named pipe is not waited on.
     window().importFiles({dir.filePath(QStringLiteral("missing.vcf"))});
     waitForStatus(QStringLiteral("Cannot read "));
     EXPECT_EQ(named<QTableWidget>(QStringLiteral("Records of the contacts"))->rowCount(), 0);
+    const QString pipe = dir.filePath(QStringLiteral("pipe.vcf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    window().importFiles({pipe});
+    waitForStatus(QStringLiteral("it is not a plain file"));
+}
+
+// Files dropped on the window are read as opened ones; a name that looks like markup shows as it is.
+TEST_F(ImportPageTest, DroppedFilesAreReadAndTheirNamesShownAsWritten)
+{
+    const QString marked = dir.filePath(QStringLiteral("<b>big<i>.vcf"));
+    writeBytes(marked, Contacts);
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(marked)});
+    QWidget *target = window().centralWidget();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window(), &drop);
+    QTableWidget *table = named<QTableWidget>(QStringLiteral("Records of the contacts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }, 20000));
+    QLabel *source = named<QLabel>(QStringLiteral("Contacts read"));
+    EXPECT_EQ(source->text(), QStringLiteral("Read: <b>big<i>.vcf"));
+    EXPECT_EQ(source->textFormat(), Qt::PlainText);
+    delete mime;
 }
 
 } // namespace

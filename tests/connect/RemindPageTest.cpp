@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,19 +100,55 @@ TEST_F(RemindPageTest, EndsOnlyTheReminderItStarted)
     clickSwitch();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !StayLock::heldElsewhere(dir.path()); }, 20000));
 
-    // One started by the user goes on when the switch goes off.
+    // Options changed while the one it started runs: that one takes them itself and goes on.
+    clickSwitch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StayLock::heldElsewhere(dir.path()); }, 20000));
+    window().tabs().setCurrentIndex(2);
+    QLineEdit *file = named<QLineEdit>(QStringLiteral("Calendar file"));
+    file->setFocus();
+    QTest::keyClicks(file, home(QStringLiteral("kept.ics")));
+    click(QStringLiteral("Keep this calendar file"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readBytes(userEntry()).contains("--ics"); }, 10000));
+    QTest::qWait(1000);
+    EXPECT_TRUE(StayLock::heldElsewhere(dir.path()));
+    window().tabs().setCurrentIndex(1);
+    clickSwitch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !StayLock::heldElsewhere(dir.path()); }, 20000));
+
+    // One started by the user is not ended by the window: it ends itself, the way it ends at the session's end,
+    // once the entry that starts it at login is turned off.
     QProcess byHand;
     byHand.setProcessChannelMode(QProcess::MergedChannels);
     byHand.start(program, {QStringLiteral("--stay")});
     ASSERT_TRUE(byHand.waitForStarted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return StayLock::heldElsewhere(dir.path()); }, 20000));
     clickSwitch(); // on: one runs already, none is started
+    QTest::qWait(1000);
+    EXPECT_EQ(byHand.state(), QProcess::Running);
     clickSwitch(); // off
-    QTest::qWait(500);
-    EXPECT_EQ(byHand.state(), QProcess::Running) << byHand.exitCode() << byHand.readAll().toStdString();
-    EXPECT_TRUE(StayLock::heldElsewhere(dir.path()));
-    byHand.terminate();
-    byHand.waitForFinished();
+    EXPECT_TRUE(byHand.waitForFinished(20000));
+    EXPECT_EQ(byHand.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(byHand.exitCode(), 0);
+    EXPECT_TRUE(byHand.readAll().contains("the reminder at login was turned off")) << "not ended by a signal";
+}
+
+// Entries the desktop cannot start the reminder from: a named pipe (which would hold a reader for ever) and a link
+// to /dev/null (a common way to switch an entry off). The window shows, and says so.
+TEST_F(RemindPageTest, AnEntryThatStartsNothingIsSaidSo)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(userEntry()).constData(), 0600), 0);
+    window().tabs().setCurrentIndex(1);
+    EXPECT_FALSE(switchedOn());
+    EXPECT_TRUE(
+        named<QLabel>(QStringLiteral("Login reminder state"))->text().contains(QLatin1String("not a plain file")));
+}
+
+TEST_F(RemindPageTest, AnEntryLinkedToNothingIsOff)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), userEntry()));
+    window().tabs().setCurrentIndex(1);
+    EXPECT_FALSE(switchedOn());
+    EXPECT_FALSE(named<QLabel>(QStringLiteral("Login reminder state"))->text().contains(QLatin1String("next login")));
 }
 
 TEST_F(RemindPageTest, ListsWhatIsDue)

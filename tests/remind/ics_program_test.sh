@@ -139,5 +139,13 @@ sleep 2
 cmp -s "$work/followed.ics" "$work/followed.copy" || fail "the calendar was kept after the entry stopped naming it"
 kill $stay
 wait $stay || true
+
+# A named pipe as the entry holds nothing up: the staying reminder reminds at once.
+rm "$entry"
+mkfifo "$entry"
+record 'Due Soon' "$(date -d '+2 days' +%-m)" "$(date -d '+2 days' +%-d)" 0 Birthday -1 '#TRUE#' >>"$data"
+timeout 5 "$app/almanook_remind" --stay --no-notify >"$work/fifo.out" 2>&1 || true
+grep -q "Due Soon" "$work/fifo.out" || fail "a named pipe as the autostart entry held the staying reminder up"
+rm "$entry"
 echo "calendar to a file and standard output, left alone unchanged, links written through, exit statuses, the"
 echo "calendar file of the autostart entry followed"
