@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -226,6 +227,22 @@ void CalendarPage::keepFile()
         path = QDir::home().filePath(path.mid(2));
     path = QFileInfo(path).absoluteFilePath();
     m_file->setText(path);
+    // The records' own files and what is no plain file are refused before anything is asked (looked at without
+    // opening anything that could wait).
+    if (const CalendarFile::Target target = CalendarFile::target(path, m_folder); !target.error.isEmpty()) {
+        m_fileStatus->setText(target.error);
+        return;
+    }
+    // A file of the user's that is no calendar is replaced only when they say so (the file dialog asks too).
+    if (QFile existing(path); QFileInfo(path).isFile() && existing.open(QIODevice::ReadOnly) && existing.size() > 0
+        && !existing.read(15).startsWith("BEGIN:VCALENDAR")) {
+        if (QMessageBox::question(
+                this, tr("Keep a calendar file"),
+                tr("%1 is there and is no calendar. Replace it with the calendar of your records?").arg(path),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
     m_keep->setEnabled(false);
     const QString folder = m_folder;
     m_keeping.setFuture(QtConcurrent::run([folder, path]() -> Kept {

@@ -23,6 +23,23 @@
 
 #include <csignal>
 
+namespace {
+
+// When the process started, in the system's clock ticks since boot (/proc/PID/stat's 22nd field); empty when it is
+// gone.
+QByteArray startTimeOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    // The command's name, in parentheses, may hold blanks: the fields are counted after its last parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+} // namespace
+
 RemindPage::RemindPage(const QString &folder, const QString &programDir, QWidget *parent)
     : QWidget(parent)
     , m_folder(folder)
@@ -160,6 +177,7 @@ void RemindPage::startStaying()
         return;
     }
     m_started = pid;
+    m_startedAt = startTimeOf(pid);
     qCInfo(lcConnect) << "Staying reminder started:" << program << pid;
 }
 
@@ -167,11 +185,11 @@ void RemindPage::stopStaying()
 {
     if (m_started == 0)
         return;
-    // Only the reminder this window started, and only while that process is still the reminder.
-    QFile command(QStringLiteral("/proc/%1/cmdline").arg(m_started));
-    if (command.open(QIODevice::ReadOnly) && command.readAll().contains("almanook_remind"))
+    // Only the reminder this window started: the same process, by its id and its start time.
+    if (!m_startedAt.isEmpty() && startTimeOf(m_started) == m_startedAt)
         ::kill(pid_t(m_started), SIGTERM);
     m_started = 0;
+    m_startedAt.clear();
 }
 
 void RemindPage::showDue()

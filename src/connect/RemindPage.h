@@ -46,6 +46,7 @@ private:
     QPushButton *m_test;
     QLabel *m_status;
     qint64 m_started = 0; // the staying reminder this window started, if any
+    QByteArray m_startedAt; // its start time as the system keeps it: a process id is used again once free
     QFutureWatcher<QStringList> m_dueWork;
     QFutureWatcher<QString> m_testWork;
 };

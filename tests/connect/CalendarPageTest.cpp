@@ -3,10 +3,13 @@
 #include "connect/ConnectFixture.h"
 #include "remind/LoginReminder.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +46,36 @@ TEST_F(CalendarPageTest, KeepsTheFileChosenThroughTheLoginReminder)
     click(QStringLiteral("Stop keeping the calendar file"));
     EXPECT_EQ(readBytes(userEntry()), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");
     EXPECT_TRUE(QFile::exists(calendar));
+}
+
+// A file of the user's that is no calendar is replaced only when the user says yes.
+TEST_F(CalendarPageTest, AsksBeforeReplacingAFileThatIsNoCalendar)
+{
+    writeGuardedData(makeRecord("Ada Brown", 3, 14, 1950, "Birthday").toLine());
+    const QString notes = home(QStringLiteral("notes.ics"));
+    writeBytes(notes, "my own notes\n");
+    window().tabs().setCurrentIndex(2);
+    QLineEdit *file = named<QLineEdit>(QStringLiteral("Calendar file"));
+    file->setFocus();
+    QTest::keyClicks(file, notes);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        bool asked = false;
+        QTimer::singleShot(100, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked = true;
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        click(QStringLiteral("Keep this calendar file"));
+        EXPECT_TRUE(asked);
+        if (answer == QMessageBox::No) {
+            QTest::qWait(300);
+            EXPECT_EQ(readBytes(notes), "my own notes\n");
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readBytes(notes).startsWith("BEGIN:VCALENDAR"); }, 10000));
+        }
+    }
 }
 
 TEST_F(CalendarPageTest, RefusesTheRecordsOwnFile)
