@@ -866,7 +866,8 @@ class StayingTest(ServerCase):
             os.rename(entry + ".new", entry)
 
         def wait_said(text):
-            limit = time.monotonic() + 10
+            # Within seconds; the limit is for a loaded machine running the sanitizer build.
+            limit = time.monotonic() + 30
             while text not in said_in(err):
                 self.assertLess(time.monotonic(), limit, said_in(err))
                 time.sleep(0.2)
