@@ -87,6 +87,8 @@ public:
     int requests() const { return m_requests; }
 
     static bool isLoopback(const QString &host);
+    // The origin of `url` (scheme, host and port) as a server's address: its root.
+    static QUrl originOf(const QUrl &url);
     static bool sameOrigin(const QUrl &a, const QUrl &b);
     // The server's name as the messages give it: host, and port when it is not the scheme's own.
     static QString serverName(const QUrl &url);

@@ -12,16 +12,6 @@ namespace SetUp {
 
 namespace {
 
-QUrl originOf(const QUrl &url)
-{
-    QUrl origin;
-    origin.setScheme(url.scheme());
-    origin.setHost(url.host());
-    origin.setPort(url.port());
-    origin.setPath(QStringLiteral("/"));
-    return origin;
-}
-
 Result failed(Publisher::Result::Status status, const QString &error)
 {
     Result result;
@@ -55,7 +45,7 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
         : !url.userName().isEmpty()         ? url.userName()
                                             : qEnvironmentVariable("USER");
     url.setUserInfo({});
-    settings.server = originOf(url);
+    settings.server = DavClient::originOf(url);
     settings.passwordCommand = request.passwordCommand.value_or(QString());
     settings.caFile = request.caFile.isEmpty() ? QString() : QFileInfo(request.caFile).absoluteFilePath();
     settings.fingerprint = request.fingerprint;

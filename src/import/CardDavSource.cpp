@@ -14,16 +14,6 @@ namespace CardDavSource {
 
 namespace {
 
-QUrl originOf(const QUrl &url)
-{
-    QUrl origin;
-    origin.setScheme(url.scheme());
-    origin.setHost(url.host());
-    origin.setPort(url.port());
-    origin.setPath(QStringLiteral("/"));
-    return origin;
-}
-
 QStringList listed(const QList<Discovery::Collection> &books)
 {
     QStringList list;
@@ -70,7 +60,7 @@ Cards read(const Options &options, const QString &folder)
                               .arg(DavClient::serverName(url));
             return cards;
         }
-        client.origin = originOf(url);
+        client.origin = DavClient::originOf(url);
     }
     if (!options.user.isEmpty())
         client.user = options.user;

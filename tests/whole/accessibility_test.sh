@@ -24,22 +24,8 @@ unset QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON AT_SPI_BUS_ADDRESS
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$HOME"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
-dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.05; done
-[ -S "$work/bus" ] || fail "the private session bus did not start"
-
-launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || fail "at-spi2-core's bus launcher is missing"
-"$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-pids+=($!)
-bus_property() { # property [value]
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties."$@"
-}
-for _ in $(seq 100); do bus_property Get string:org.a11y.Status string:IsEnabled >/dev/null 2>&1 && break; sleep 0.05; done
-bus_property Set string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null \
-    || fail "accessibility could not be switched on: $(cat "$work/launcher.log")"
+source "$(dirname "$0")/../support/accessibility_bus.sh"
+start_accessibility_bus "$work"
 
 # One record, so that the delete picker opens.
 mkdir "$work/app"

@@ -41,19 +41,8 @@ key_of() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 grep -q "text/vcard=almanook-connect.desktop" "$XDG_DATA_HOME/applications/mimeinfo.cache" ||
     fail "the menu's cache of types does not offer the window for vCard files"
 
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
-dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.05; done
-[ -S "$work/bus" ] || fail "the private session bus did not start"
-"/usr/libexec/at-spi-bus-launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
-pids+=($!)
-bus_property() {
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties."$@"
-}
-for _ in $(seq 100); do bus_property Get string:org.a11y.Status string:IsEnabled >/dev/null 2>&1 && break; sleep 0.05; done
-bus_property Set string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null ||
-    fail "accessibility could not be switched on: $(cat "$work/launcher.log")"
+source "$(dirname "$0")/../support/accessibility_bus.sh"
+start_accessibility_bus "$work"
 
 # A record already there, and a file of two cards: one new, one already there.
 record() { printf '"%-30s",%s,%s,%s,"%-25s",-1,%s\r\n' "$1" "$2" "$3" "$4" "$5" "$6"; }
