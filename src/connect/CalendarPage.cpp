@@ -338,10 +338,19 @@ void CalendarPage::connected()
     m_password->clear();
     if (!result.setUp) {
         // The window's own words where the library's name the command line's options.
-        m_serverStatus->setText(result.wrongPassword && m_passwordSent
-                                    ? tr("%1 refused the password of %2: type the right one and connect again.")
-                                          .arg(m_server->text().trimmed(), m_user->text().trimmed())
-                                    : result.error);
+        if (result.wrongPassword && m_passwordSent)
+            m_serverStatus->setText(tr("%1 refused the password of %2: type the right one and connect again.")
+                                        .arg(m_server->text().trimmed(), m_user->text().trimmed()));
+        else if (!result.keyringError.isEmpty())
+            m_serverStatus->setText(tr("The password cannot be kept in the desktop's keyring (%1): unlock it, or "
+                                       "start one, then connect again. Nothing was set up.")
+                                        .arg(result.keyringError));
+        else if (result.plainHttp)
+            m_serverStatus->setText(tr("Plain http to %1 would send the password unencrypted: give the address with "
+                                       "https.")
+                                        .arg(m_server->text().trimmed()));
+        else
+            m_serverStatus->setText(result.error);
         return;
     }
     m_trust->hide();

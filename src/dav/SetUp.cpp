@@ -75,14 +75,18 @@ Result run(const Request &request, const QString &folder, QDate today, const QSt
         if (found.failure == DavAnswer::Failure::Certificate)
             result.untrustedFingerprint = found.fingerprint;
         result.wrongPassword = found.failure == DavAnswer::Failure::Password;
+        result.plainHttp = found.failure == DavAnswer::Failure::Insecure;
         return result;
     }
     // Kept before anything is made on the server: a set-up that cannot keep the password stops with nothing done.
     if (asked) {
-        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty())
-            return failed(
-                Publisher::Result::Failed,
-                QStringLiteral("The password cannot be kept: %1. Give --password-command instead.").arg(kept));
+        if (const QString kept = Secrets::toKeyring(settings.keyringKey(), *asked); !kept.isEmpty()) {
+            Result result
+                = failed(Publisher::Result::Failed,
+                         QStringLiteral("The password cannot be kept: %1. Give --password-command instead.").arg(kept));
+            result.keyringError = kept;
+            return result;
+        }
     }
     QString error;
     if (request.calendar) {

@@ -37,6 +37,8 @@ struct Result
     QString error; // why it was not set up, or why the first publication failed
     QString untrustedFingerprint; // the server's certificate is not trusted: its fingerprint, to be asked about
     bool wrongPassword = false; // the server refused the user and password
+    bool plainHttp = false; // refused: plain http to another machine, not allowed
+    QString keyringError; // the keyring could not keep the password: why
     bool setUp = false; // the settings are saved, whatever the first publication did
     ServerSettings settings;
     Publisher::Result published; // the first publication, once set up

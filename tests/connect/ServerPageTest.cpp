@@ -96,6 +96,23 @@ TEST_F(ServerPageTest, ConnectsKeepsThePasswordInTheKeyringAndPublishes)
     std::printf("CALENDAR %s\n", settings->calendar.toString().toUtf8().constData());
 }
 
+// No keyring to keep the password in: said in the window's words, and nothing set up.
+TEST_F(ServerPageTest, SaysWhenNoKeyringKeepsThePassword)
+{
+    if (!qEnvironmentVariableIsSet("ALMANOOK_TEST_NO_KEYRING"))
+        GTEST_SKIP() << "run without a keyring by the harness";
+    writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950)}));
+    window().tabs().setCurrentIndex(2);
+    type(QStringLiteral("Server address"), qEnvironmentVariable("ALMANOOK_TEST_SERVER"));
+    type(QStringLiteral("User name"), qEnvironmentVariable("ALMANOOK_TEST_USER"));
+    type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
+    click(QStringLiteral("Connect to the calendar server"));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("cannot be kept in the desktop's keyring"))) << status().toStdString();
+    EXPECT_TRUE(status().endsWith(QLatin1String("Nothing was set up."))) << status().toStdString();
+    EXPECT_FALSE(status().contains(QLatin1String("--"))) << status().toStdString();
+    EXPECT_FALSE(ServerSettings::load(dir.path()).has_value());
+}
+
 // A server whose certificate the system does not trust: nothing is set up until the user ticks the box that shows
 // its fingerprint; then it is pinned as --trust-fingerprint pins it.
 TEST_F(ServerPageTest, TrustsTheCertificateOnlyWhenTicked)

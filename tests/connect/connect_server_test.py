@@ -59,6 +59,22 @@ class ConnectServerTest(unittest.TestCase):
                        {"ALMANOOK_TEST_FINGERPRINT": openssl_fingerprint(cert),
                         "LSAN_OPTIONS": f"suppressions={suppressions}"})
 
+    def test_no_keyring_is_said_in_the_window(self):
+        work = tempfile.mkdtemp(prefix="almanook-connect-nokeyring-")
+        self.addCleanup(shutil.rmtree, work, True)
+        server = Radicale(os.path.join(work, "radicale"))
+        self.addCleanup(server.stop)
+        server.start()
+        env = dict(os.environ, HOME=os.path.join(work, "home"), QT_QPA_PLATFORM="offscreen",
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus", ALMANOOK_TEST_SERVER=server.url,
+                   ALMANOOK_TEST_USER=server.user(), ALMANOOK_TEST_PASSWORD=PASSWORD, ALMANOOK_TEST_NO_KEYRING="1")
+        os.makedirs(env["HOME"])
+        done = subprocess.run([TESTS, "--gtest_filter=ServerPageTest.SaysWhenNoKeyringKeepsThePassword"], env=env,
+                              capture_output=True, timeout=240)
+        output = done.stdout.decode("utf-8", "replace")
+        self.assertEqual(done.returncode, 0, output + done.stderr.decode("utf-8", "replace"))
+        self.assertNotIn("SKIPPED", output)
+
     def test_set_up_and_published_from_the_window(self):
         work = tempfile.mkdtemp(prefix="almanook-connect-server-")
         self.addCleanup(shutil.rmtree, work, True)
