@@ -1,6 +1,7 @@
 #include "connect/ImportPage.h"
 
 #include "connect/ConnectLog.h"
+#include "connect/PlanModel.h"
 #include "import/CardDavSource.h"
 #include "store/Counted.h"
 
@@ -12,44 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtConcurrent/QtConcurrentRun>
-
-namespace {
-
-enum Column { NameColumn, DateColumn, YearColumn, EventColumn, StateColumn, Columns };
-
-const char *const Months[] = {"January", "February", "March",     "April",   "May",      "June",
-                              "July",    "August",   "September", "October", "November", "December"};
-
-QString dateOf(const ReminderRecord &record)
-{
-    if (record.Month < 1 || record.Month > 12)
-        return {};
-    return QStringLiteral("%1 %2").arg(record.Day).arg(QLatin1String(Months[record.Month - 1]));
-}
-
-QString stateOf(const ImportPlan::Row &row)
-{
-    switch (row.state) {
-    case ImportPlan::Row::State::ToAdd:
-        return row.transliterated ? QStringLiteral("to add, in the nearest letters") : QStringLiteral("to add");
-    case ImportPlan::Row::State::AlreadyThere:
-        return QStringLiteral("already there");
-    case ImportPlan::Row::State::Skipped:
-        return row.notes.isEmpty() ? QStringLiteral("skipped") : QStringLiteral("skipped: %1").arg(row.notes.last());
-    }
-    return {};
-}
-
-QTableWidgetItem *cell(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-} // namespace
 
 ImportPage::ImportPage(const QString &folder, QWidget *parent)
     : QWidget(parent)
@@ -57,7 +22,8 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     , m_fromFile(new QPushButton(tr("Import from a &file..."), this))
     , m_fromServer(new QPushButton(tr("Import from an address book &server..."), this))
     , m_source(new QLabel(this))
-    , m_table(new QTableWidget(0, Columns, this))
+    , m_plan(new PlanModel(this))
+    , m_table(new QTableView(this))
     , m_notes(new QPlainTextEdit(this))
     , m_summary(new QLabel(this))
     , m_progress(new QProgressBar(this))
@@ -71,7 +37,7 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     m_source->setObjectName(QStringLiteral("Contacts read"));
     m_source->setTextFormat(Qt::PlainText);
     m_source->setWordWrap(true);
-    m_table->setHorizontalHeaderLabels({tr("Name"), tr("Date"), tr("Year"), tr("Event"), tr("State")});
+    m_table->setModel(m_plan);
     m_table->setAccessibleName(tr("Records of the contacts"));
     m_table->setAccessibleDescription(tr("Each record to add has a check box; untick the ones not to add."));
     m_table->verticalHeader()->hide();
@@ -124,7 +90,7 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
     connect(m_fromServer, &QPushButton::clicked, this, &ImportPage::importAddressBook);
     connect(m_add, &QPushButton::clicked, this, &ImportPage::addTicked);
     connect(m_cancel, &QPushButton::clicked, this, &ImportPage::cancel);
-    connect(m_table, &QTableWidget::itemChanged, this, &ImportPage::updateAddButton);
+    connect(m_plan, &PlanModel::tickedChanged, this, &ImportPage::updateAddButton);
     connect(&m_reading, &QFutureWatcher<Read>::finished, this, [this] {
         if (m_reading.future().isValid() && m_reading.future().resultCount() > 0)
             m_read = m_reading.result();
@@ -138,7 +104,7 @@ ImportPage::ImportPage(const QString &folder, QWidget *parent)
             if (!added.message.isEmpty())
                 said += QLatin1Char('\n') + added.message;
             m_read = {};
-            m_table->setRowCount(0);
+            m_plan->clear();
             m_notes->clear();
             m_summary->clear();
             m_source->clear();
@@ -231,7 +197,7 @@ void ImportPage::start(std::function<Read()> work, const QString &what)
     if (m_reading.isRunning() || m_adding.isRunning())
         return;
     m_read = {};
-    m_table->setRowCount(0);
+    m_plan->clear();
     m_notes->clear();
     m_summary->clear();
     m_source->clear();
@@ -263,50 +229,20 @@ void ImportPage::showPlan()
     // Many files are counted, not listed: the line stays a line.
     m_source->setText(names.size() > 3 ? tr("Read: %1 and %2 more files").arg(names.first()).arg(names.size() - 1)
                                        : tr("Read: %1").arg(names.join(QStringLiteral(", "))));
-    m_table->blockSignals(true);
-    m_table->setRowCount(int(m_read.plan.rows.size()));
-    int row = 0;
-    for (const ImportPlan::Row &planRow : m_read.plan.rows) {
-        auto *name = cell(planRow.name);
-        if (planRow.state == ImportPlan::Row::State::ToAdd) {
-            name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
-            name->setCheckState(Qt::Checked);
-        }
-        const bool dated = planRow.state != ImportPlan::Row::State::Skipped;
-        m_table->setItem(row, NameColumn, name);
-        m_table->setItem(row, DateColumn, cell(dated ? dateOf(planRow.record) : QString()));
-        m_table->setItem(row, YearColumn,
-                         cell(dated && planRow.record.Year != 0 ? QString::number(planRow.record.Year) : QString()));
-        m_table->setItem(row, EventColumn, cell(dated ? planRow.record.eventText().trimmed() : QString()));
-        auto *state = cell(stateOf(planRow));
-        // A card's own words, never markup.
-        if (!planRow.notes.isEmpty())
-            state->setToolTip(QStringLiteral("<p>%1</p>")
-                                  .arg(planRow.notes.join(QLatin1Char('\n'))
-                                           .toHtmlEscaped()
-                                           .replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
-        m_table->setItem(row, StateColumn, state);
-        ++row;
-    }
-    m_table->blockSignals(false);
+    m_plan->setRows(m_read.plan.rows);
     m_table->resizeColumnsToContents();
     m_notes->setPlainText(m_read.plan.notes.join(QLatin1Char('\n')));
     m_summary->setText(m_read.plan.summary);
     setIdle(m_read.plan.toAdd.empty() ? tr("Nothing to add: %1 stays as it is.").arg(m_read.plan.dataFile)
                                       : tr("Untick what is not to be added, then add the records."));
     updateAddButton();
-    if (m_table->rowCount() > 0)
-        m_table->setCurrentCell(0, NameColumn);
+    if (m_plan->rowCount() > 0)
+        m_table->setCurrentIndex(m_plan->index(0, PlanModel::NameColumn));
 }
 
 void ImportPage::updateAddButton()
 {
-    int count = 0;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (const QTableWidgetItem *item = m_table->item(row, NameColumn);
-            item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
-            ++count;
-    }
+    const int count = m_plan->ticked();
     m_add->setText(tr("&Add %1").arg(counted(count, tr("record"), tr("records"))));
     m_add->setEnabled(count > 0 && !m_reading.isRunning() && !m_adding.isRunning());
     m_cancel->setEnabled(m_reading.isRunning() || !m_read.plan.rows.empty());
@@ -316,12 +252,7 @@ void ImportPage::addTicked()
 {
     if (m_reading.isRunning() || m_adding.isRunning())
         return;
-    std::vector<ImportPlan::Key> ticked;
-    for (int row = 0; row < m_table->rowCount() && row < int(m_read.plan.rows.size()); ++row) {
-        const QTableWidgetItem *item = m_table->item(row, NameColumn);
-        if (item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
-            ticked.push_back(ImportPlan::keyOf(m_read.plan.rows[std::size_t(row)].record));
-    }
+    const std::vector<ImportPlan::Key> ticked = m_plan->tickedKeys();
     if (ticked.empty())
         return;
     setBusy(tr("Adding the records..."));
@@ -341,7 +272,7 @@ void ImportPage::cancel()
         return;
     }
     m_read = {};
-    m_table->setRowCount(0);
+    m_plan->clear();
     m_notes->clear();
     m_summary->clear();
     m_source->clear();

@@ -13,7 +13,8 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class PlanModel;
+class QTableView;
 
 // Contacts imported from vCard files or the address book server: the plan shown as a table, a check box for each
 // record to add, and the records ticked added by the import's own transaction. Reading and writing run on another
@@ -54,7 +55,8 @@ private:
     QPushButton *m_fromFile;
     QPushButton *m_fromServer;
     QLabel *m_source;
-    QTableWidget *m_table;
+    PlanModel *m_plan;
+    QTableView *m_table;
     QPlainTextEdit *m_notes;
     QLabel *m_summary;
     QProgressBar *m_progress;

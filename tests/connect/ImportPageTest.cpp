@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <sys/stat.h>
 
@@ -33,33 +33,37 @@ protected:
     }
 
     // Opens the cards as the command line does and waits for the plan.
-    QTableWidget *showPlan()
+    QTableView *showPlan()
     {
         window().importFiles({cards});
-        QTableWidget *table = named<QTableWidget>(QStringLiteral("Records of the contacts"));
+        QTableView *table = named<QTableView>(QStringLiteral("Records of the contacts"));
         if (table)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rows(table) > 0; }, 20000));
         return table;
     }
 
     // The row whose name and state columns hold these texts; -1 for none.
-    static int rowOf(QTableWidget *table, const QString &name, const QString &event)
+    static int rows(QTableView *table) { return table->model()->rowCount(); }
+    static QModelIndex at(QTableView *table, int row, int column) { return table->model()->index(row, column); }
+    static QString text(QTableView *table, int row, int column) { return at(table, row, column).data().toString(); }
+
+    static int rowOf(QTableView *table, const QString &name, const QString &event)
     {
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->item(row, 0)->text() == name && table->item(row, 3)->text() == event)
+        for (int row = 0; row < rows(table); ++row) {
+            if (text(table, row, 0) == name && text(table, row, 3) == event)
                 return row;
         }
         return -1;
     }
 
     // Moves to `row` with the arrow keys and toggles its check box with the space bar.
-    static void toggle(QTableWidget *table, int row)
+    static void toggle(QTableView *table, int row)
     {
         table->setFocus();
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
         for (int k = 0; k < row; ++k)
             QTest::keyClick(table, Qt::Key_Down);
-        ASSERT_EQ(table->currentRow(), row);
+        ASSERT_EQ(table->currentIndex().row(), row);
         QTest::keyClick(table, Qt::Key_Space);
     }
 
@@ -74,7 +78,7 @@ protected:
 
 TEST_F(ImportPageTest, ShowsEachRowsStateAndAddsExactlyTheTickedRows)
 {
-    QTableWidget *table = showPlan();
+    QTableView *table = showPlan();
     ASSERT_NE(table, nullptr);
 
     // A row for each record to add and each already there, one for the card whose date was skipped.
@@ -95,14 +99,14 @@ TEST_F(ImportPageTest, ShowsEachRowsStateAndAddsExactlyTheTickedRows)
         SCOPED_TRACE(expected.name);
         const int row = rowOf(table, QString::fromUtf8(expected.name), QString::fromUtf8(expected.event));
         ASSERT_GE(row, 0);
-        EXPECT_EQ(table->item(row, 4)->text(), QString::fromUtf8(expected.state));
+        EXPECT_EQ(text(table, row, 4), QString::fromUtf8(expected.state));
         // Only a record to add can be ticked, and starts ticked.
         const bool toAdd = QString::fromUtf8(expected.state).startsWith(QLatin1String("to add"));
-        EXPECT_EQ(bool(table->item(row, 0)->flags() & Qt::ItemIsUserCheckable), toAdd);
+        EXPECT_EQ(bool(at(table, row, 0).flags() & Qt::ItemIsUserCheckable), toAdd);
         if (toAdd)
-            EXPECT_EQ(table->item(row, 0)->checkState(), Qt::Checked);
+            EXPECT_EQ(at(table, row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     }
-    EXPECT_EQ(table->rowCount(), int(Imported.size()) + 2 + 1);
+    EXPECT_EQ(rows(table), int(Imported.size()) + 2 + 1);
     EXPECT_EQ(named<QLabel>(QStringLiteral("Summary"))->text(),
               QStringLiteral("9 records to add, 2 already there, 1 skipped"));
 
@@ -140,7 +144,7 @@ TEST_F(ImportPageTest, CancelAndRefusalsWriteNothing)
     showPlan();
     click(QStringLiteral("Cancel the import"));
     waitForStatus(QStringLiteral("Nothing was added."));
-    EXPECT_EQ(named<QTableWidget>(QStringLiteral("Records of the contacts"))->rowCount(), 0);
+    EXPECT_EQ(rows(named<QTableView>(QStringLiteral("Records of the contacts"))), 0);
     EXPECT_FALSE(named<QPushButton>(QStringLiteral("Add the ticked records"))->isEnabled());
     EXPECT_EQ(readBytes(data()), before);
 
@@ -168,7 +172,7 @@ TEST_F(ImportPageTest, CancelAndRefusalsWriteNothing)
     // A file that cannot be read is said, with nothing shown to add; a named pipe is not waited on.
     window().importFiles({dir.filePath(QStringLiteral("missing.vcf"))});
     waitForStatus(QStringLiteral("Cannot read "));
-    EXPECT_EQ(named<QTableWidget>(QStringLiteral("Records of the contacts"))->rowCount(), 0);
+    EXPECT_EQ(rows(named<QTableView>(QStringLiteral("Records of the contacts"))), 0);
     const QString pipe = dir.filePath(QStringLiteral("pipe.vcf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     window().importFiles({pipe});
@@ -189,8 +193,8 @@ TEST_F(ImportPageTest, DroppedFilesAreReadAndTheirNamesShownAsWritten)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window(), &drop);
-    QTableWidget *table = named<QTableWidget>(QStringLiteral("Records of the contacts"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 0; }, 20000));
+    QTableView *table = named<QTableView>(QStringLiteral("Records of the contacts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(table) > 0; }, 20000));
     QLabel *source = named<QLabel>(QStringLiteral("Contacts read"));
     EXPECT_EQ(source->text(), QStringLiteral("Read: <b>big<i>.vcf"));
     EXPECT_EQ(source->textFormat(), Qt::PlainText);
