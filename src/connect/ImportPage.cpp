@@ -136,22 +136,17 @@ void ImportPage::chooseFiles()
 
 void ImportPage::importFiles(const QStringList &files)
 {
-    // One reading at a time: a file dropped meanwhile waits for the user to drop it again.
-    if (m_reading.isRunning() || m_adding.isRunning())
-        return;
     const QString folder = m_folder;
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_cancelled = cancelled;
     start(
-        [folder, files, cancelled] {
+        [folder, files](const std::atomic_bool &cancelled) {
             Read read;
-            ImportSession::Inputs inputs = ImportSession::readFiles(files, cancelled.get());
+            ImportSession::Inputs inputs = ImportSession::readFiles(files, &cancelled);
             if (!inputs.error.isEmpty()) {
                 read.error = inputs.error;
                 return read;
             }
             read.inputs = std::move(inputs.inputs);
-            if (!cancelled->load())
+            if (!cancelled.load())
                 read.plan = ImportSession::plan(folder, read.inputs, false);
             return read;
         },
@@ -161,16 +156,12 @@ void ImportPage::importFiles(const QStringList &files)
 
 void ImportPage::importAddressBook()
 {
-    if (m_reading.isRunning() || m_adding.isRunning())
-        return;
     const QString folder = m_folder;
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_cancelled = cancelled;
     start(
-        [folder, cancelled] {
+        [folder](const std::atomic_bool &cancelled) {
             Read read;
             CardDavSource::Options options;
-            options.cancel = cancelled.get();
+            options.cancel = &cancelled;
             CardDavSource::Cards cards = CardDavSource::read(options, folder);
             if (cards.error.startsWith(QLatin1String("No address book server is set up"))) {
                 // Said in the window's words: the set-up is under Calendars here.
@@ -192,16 +183,20 @@ void ImportPage::importAddressBook()
         tr("Reading the address book on your server..."));
 }
 
-void ImportPage::start(std::function<Read()> work, const QString &what)
+void ImportPage::start(std::function<Read(const std::atomic_bool &cancelled)> work, const QString &what)
 {
+    // One reading at a time: a file dropped meanwhile waits for the user to drop it again.
     if (m_reading.isRunning() || m_adding.isRunning())
         return;
+    // A flag of this reading's own, which Cancel or the page's end sets and the work outlives.
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
     m_read = {};
     m_plan->clear();
     m_notes->clear();
     m_summary->clear();
     m_source->clear();
-    m_reading.setFuture(QtConcurrent::run(std::move(work)));
+    m_reading.setFuture(QtConcurrent::run([work = std::move(work), cancelled] { return work(*cancelled); }));
     setBusy(what);
     updateAddButton();
 }

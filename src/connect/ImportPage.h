@@ -43,7 +43,7 @@ private:
         QStringList books;
     };
     void chooseFiles();
-    void start(std::function<Read()> work, const QString &what);
+    void start(std::function<Read(const std::atomic_bool &cancelled)> work, const QString &what);
     void showPlan();
     void addTicked();
     void cancel();

@@ -27,6 +27,14 @@ protected:
     {
         return QTest::qWaitFor([&] { return status().contains(part); }, 60000);
     }
+    // The server, user and password the harness gives, typed, and "Connect" clicked.
+    void connectAsTheHarnessSays()
+    {
+        type(QStringLiteral("Server address"), qEnvironmentVariable("ALMANOOK_TEST_SERVER"));
+        type(QStringLiteral("User name"), qEnvironmentVariable("ALMANOOK_TEST_USER"));
+        type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
+        click(QStringLiteral("Connect to the calendar server"));
+    }
     void type(const QString &control, const QString &text)
     {
         QLineEdit *edit = named<QLineEdit>(control);
@@ -45,17 +53,13 @@ protected:
 
 TEST_F(ServerPageTest, ConnectsKeepsThePasswordInTheKeyringAndPublishes)
 {
-    const QString server = qEnvironmentVariable("ALMANOOK_TEST_SERVER");
     const QString user = qEnvironmentVariable("ALMANOOK_TEST_USER");
     const QString password = qEnvironmentVariable("ALMANOOK_TEST_PASSWORD");
     writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950), makeRecord("Bob Stone", 7, 1, 0)}));
     writeBytes(systemEntry(), "[Desktop Entry]\nType=Application\nExec=almanook_remind --stay\n");
     window().tabs().setCurrentIndex(2);
 
-    type(QStringLiteral("Server address"), server);
-    type(QStringLiteral("User name"), user);
-    type(QStringLiteral("Password"), password);
-    click(QStringLiteral("Connect to the calendar server"));
+    connectAsTheHarnessSays();
     ASSERT_TRUE(waitForStatus(QStringLiteral("The records are published to"))) << status().toStdString();
     EXPECT_TRUE(named<QLineEdit>(QStringLiteral("Password"))->text().isEmpty());
 
@@ -103,10 +107,7 @@ TEST_F(ServerPageTest, SaysWhenNoKeyringKeepsThePassword)
         GTEST_SKIP() << "run without a keyring by the harness";
     writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950)}));
     window().tabs().setCurrentIndex(2);
-    type(QStringLiteral("Server address"), qEnvironmentVariable("ALMANOOK_TEST_SERVER"));
-    type(QStringLiteral("User name"), qEnvironmentVariable("ALMANOOK_TEST_USER"));
-    type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
-    click(QStringLiteral("Connect to the calendar server"));
+    connectAsTheHarnessSays();
     ASSERT_TRUE(waitForStatus(QStringLiteral("cannot be kept in the desktop's keyring"))) << status().toStdString();
     EXPECT_TRUE(status().endsWith(QLatin1String("Nothing was set up."))) << status().toStdString();
     EXPECT_FALSE(status().contains(QLatin1String("--"))) << status().toStdString();
@@ -122,10 +123,7 @@ TEST_F(ServerPageTest, TrustsTheCertificateOnlyWhenTicked)
         GTEST_SKIP() << "run with a server of a certificate of its own";
     writeGuardedData(linesOf({makeRecord("Ada Brown", 3, 14, 1950)}));
     window().tabs().setCurrentIndex(2);
-    type(QStringLiteral("Server address"), qEnvironmentVariable("ALMANOOK_TEST_SERVER"));
-    type(QStringLiteral("User name"), qEnvironmentVariable("ALMANOOK_TEST_USER"));
-    type(QStringLiteral("Password"), qEnvironmentVariable("ALMANOOK_TEST_PASSWORD"));
-    click(QStringLiteral("Connect to the calendar server"));
+    connectAsTheHarnessSays();
     ASSERT_TRUE(waitForStatus(QStringLiteral("does not trust the server's certificate"))) << status().toStdString();
     QCheckBox *trust = named<QCheckBox>(QStringLiteral("Trust this certificate"));
     ASSERT_TRUE(trust->isVisible());
